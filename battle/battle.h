@@ -1,0 +1,112 @@
+// The battle model and its rules: no Qt, no I/O, no timing of its own.
+// The shell owns one Battle, drives it from its timers and keys, and draws what it holds.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <functional>
+
+namespace zemblox {
+
+enum : int32_t {
+  CellEmpty = 0,
+  CellBlock = 1,
+  CellBrick = 2,
+  CellBomb = 3,
+  CellFire = 4,
+  CellBonusBomb = 91,
+  CellBonusFire = 92
+};
+
+enum : int32_t {
+  FlameCentre = 0,
+  FlameHoriz,
+  FlameEndRight,
+  FlameEndLeft,
+  FlameVert,
+  FlameEndUp,
+  FlameEndDown,
+  FlameBrick
+};
+
+struct BombSlot {
+  int32_t timer, power, owner;  // timer -1: no bomb; 0: goes off when the scan visits it
+};
+
+struct FlameSlot {
+  int32_t timer, piece, bonus;  // timer -1: no flame; bonus: 0 floor, 1 extra bomb, 2 longer flame
+};
+
+struct Player {
+  int32_t x, y;  // centre of the 16 x 16 body square, arena pixels
+  bool holdUp, holdDown, holdLeft, holdRight, holdBomb, verticalFirst;
+  int32_t power, capacity, placed;
+  bool alive;
+  int32_t wins, frame, facing;
+  bool stepPhase;
+  int32_t dying;  // death animation countdown, -1 when none runs
+};
+
+struct KeyBinding {
+  uint16_t up, down, left, right, bomb;
+};
+
+// The grids are 21 x 21: the playfield is 0..fieldMax (18); rows and columns 19 and 20 are a
+// margin that the tick's scans pass over but nothing draws, enters or blasts into.
+constexpr int kGridSize = 21;
+constexpr int kTileSize = 16;
+constexpr int32_t kBombFuse = 85;
+constexpr int32_t kFlameLife = 14;
+constexpr int32_t kDeathFrames = 12;
+
+template <typename T>
+using Grid = std::array<std::array<T, kGridSize>, kGridSize>;
+
+class Battle {
+ public:
+  using RandomFn = std::function<int32_t(int32_t)>;  // Random(n), uniform in 0..n-1
+  using SoundFn = std::function<void(int32_t)>;      // Plaing(n)
+
+  Battle(RandomFn random, SoundFn plaing);  // every model value starts at zero
+
+  int32_t fieldMax = 0;
+  Grid<int32_t> arena{};
+  Grid<BombSlot> bombs{};
+  Grid<FlameSlot> flames{};
+  std::array<Player, 2> players{};
+  std::array<KeyBinding, 2> keys{};
+  bool battleJustStarted = false;
+  int32_t animTick = 0, clockMinutes = 0, clockSeconds = 0;
+
+  void StartBattle();  // the model part of the round set-up: no timers, no drawing
+  bool IsOpenCell(int32_t row, int32_t col) const;
+
+  bool goUp1();
+  bool goDown1();
+  bool goLeft1();
+  bool goRight1();
+  bool goUp2();
+  bool goDown2();
+  bool goLeft2();
+  bool goRight2();
+
+  void bombPut1();
+  void bombPut2();
+  void bum(int32_t row, int32_t col);
+  void crBonus(int32_t row, int32_t col);
+
+  // One battle tick, every model step, including the walk-frame 4->0 reset and the dying
+  // countdown that happen while the frame is drawn.
+  void Tick();
+  bool ClockTick();        // one round-clock event; true when the round is over
+  int32_t RoundOutcome();  // counts the win; returns the banner band: 0, 1 or 2
+
+ private:
+  int32_t Random(int32_t n) const { return random_(n); }
+  void Plaing(int32_t n) const;
+
+  RandomFn random_;
+  SoundFn plaing_;
+};
+
+}  // namespace zemblox

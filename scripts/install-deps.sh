@@ -1,0 +1,39 @@
+#!/usr/bin/env bash
+# Installs the Debian packages the game needs to build, run and test.
+# Safe to run again: only missing packages are installed.
+set -euo pipefail
+
+PACKAGES=(
+  # toolchain
+  build-essential cmake pkg-config git
+  # Qt 6 Widgets, its platform plugins (xcb, offscreen) and OpenGL headers its CMake files want
+  qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins libgl-dev libxkbcommon-dev
+  # sound and the update request
+  libsdl2-dev libsdl2-mixer-dev libcurl4-openssl-dev
+  # tests and benchmarks
+  libgtest-dev libgmock-dev libbenchmark-dev
+  # fonts: Comic Neue stands in for Comic Sans MS; DejaVu carries Cyrillic
+  fonts-comic-neue fonts-dejavu-core fontconfig
+  # end-to-end tests: a real X server, key presses, screenshots, window properties, sound checks
+  xvfb xauth xdotool imagemagick x11-utils sox
+)
+
+missing=()
+for p in "${PACKAGES[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q '^install ok installed$'; then
+    missing+=("$p")
+  fi
+done
+
+if [ ${#missing[@]} -eq 0 ]; then
+  exit 0
+fi
+
+SUDO=""
+if [ "$(id -u)" -ne 0 ]; then
+  SUDO="sudo"
+fi
+echo "Installing: ${missing[*]}"
+export DEBIAN_FRONTEND=noninteractive
+$SUDO apt-get update -qq
+$SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
