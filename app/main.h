@@ -1,0 +1,74 @@
+// TForm1: the game's one window. It owns the timers, receives every key, and carries the
+// operations that tie the rules, the drawing, the sounds and the settings together.
+#pragma once
+
+#include <QTimer>
+#include <QWidget>
+#include <cstdint>
+#include <memory>
+
+#include "battle.h"
+
+namespace zemblox {
+
+class TImage;
+
+enum : int32_t { stControls = 0, stMenu = 1, stBattle = 2, stRoundOver = 3, stPaused = 4 };
+
+// Windows virtual-key codes the screen states act on.
+enum : uint16_t { VK_RETURN = 13, VK_ESCAPE = 27, VK_UP = 38, VK_DOWN = 40, VK_F10 = 121 };
+
+class TForm1 : public QWidget {
+  Q_OBJECT
+
+ public:
+  static constexpr int kClientWidth = 304;
+  static constexpr int kClientHeight = 364;
+
+  explicit TForm1(QWidget* parent = nullptr);
+  ~TForm1() override;
+
+  // The model and the screen state live once, here, beside the window.
+  Battle battle;
+  int32_t screenState = 0;
+  int32_t menuItem = 0;
+
+  QTimer* Timer1 = nullptr;     // battle tick, 30 ms
+  QTimer* TimerOgr = nullptr;   // round clock, 1 s
+  QTimer* TimerMenu = nullptr;  // start-up, once
+  TImage* Image1 = nullptr;
+
+  void FormCreate();
+  void FormActivate();
+  void FormKeyDown(uint16_t key);
+  void FormKeyUp(uint16_t key);
+
+  void Timer1Timer();
+  void TimerOgrTimer();
+  void Timer2Timer();
+  void TimerMenuTimer();
+
+  void StartBattle();
+  void Menuha();
+  void ReadMini();
+  void Plaing(int32_t n);
+
+  // The picture shown in Image1.
+  const QImage& windowImage() const;
+
+  int activationCount() const { return activations_; }
+
+ protected:
+  bool event(QEvent* e) override;
+  void keyPressEvent(QKeyEvent* e) override;
+  void keyReleaseEvent(QKeyEvent* e) override;
+
+ private:
+  void PauseBanner();
+
+  QImage* windowImage_ = nullptr;
+  std::unique_ptr<QImage> ownImage_;
+  int activations_ = 0;
+};
+
+}  // namespace zemblox
