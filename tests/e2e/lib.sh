@@ -1,0 +1,69 @@
+# Shared helpers for the end-to-end tests: each test runs its own Xvfb and its own game,
+# waits for conditions with deadlines, and ends both by their process ids.
+set -euo pipefail
+
+E2E_TMP=$(mktemp -d /tmp/zemblox-e2e.XXXXXX)
+XVFB_PID=""
+GAME_PID=""
+
+fail() { echo "FAIL: $*" >&2; exit 1; }
+note() { echo "-- $*"; }
+
+cleanup() {
+  [ -n "$GAME_PID" ] && kill "$GAME_PID" 2>/dev/null && wait "$GAME_PID" 2>/dev/null || true
+  [ -n "$XVFB_PID" ] && kill "$XVFB_PID" 2>/dev/null && wait "$XVFB_PID" 2>/dev/null || true
+  rm -rf "$E2E_TMP"
+}
+trap cleanup EXIT
+
+# start_xvfb: a private X server on a display number it picks itself.
+start_xvfb() {
+  local fifo="$E2E_TMP/displayfd"
+  mkfifo "$fifo"
+  Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$fifo" 2>"$E2E_TMP/xvfb.log" &
+  XVFB_PID=$!
+  local num
+  read -r -t 20 num <"$fifo" || fail "Xvfb did not start"
+  export DISPLAY=":$num"
+  note "Xvfb on $DISPLAY (pid $XVFB_PID)"
+}
+
+# start_game BINARY [env...]: runs the game on our display, output into the temp folder.
+start_game() {
+  local bin=$1; shift
+  env "$@" SDL_AUDIODRIVER="${SDL_AUDIODRIVER:-dummy}" "$bin" >"$E2E_TMP/game.log" 2>&1 &
+  GAME_PID=$!
+  note "game pid $GAME_PID"
+}
+
+# wait_for SECONDS COMMAND...: retries the command until it succeeds or the deadline passes.
+wait_for() {
+  local deadline=$(( $(date +%s%N) / 1000000 + $1 * 1000 )); shift
+  until "$@" >/dev/null 2>&1; do
+    if [ "$(( $(date +%s%N) / 1000000 ))" -ge "$deadline" ]; then return 1; fi
+    if [ -n "$GAME_PID" ] && ! kill -0 "$GAME_PID" 2>/dev/null; then
+      cat "$E2E_TMP/game.log" >&2; fail "the game exited"
+    fi
+    sleep 0.05
+  done
+}
+
+# window_by_name NAME: prints the id of the visible window with exactly this name.
+window_by_name() { xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -n 1 | grep .; }
+
+# shot WINDOW FILE: a screenshot of the window's client area.
+shot() { import -window "$1" "$2"; }
+
+# pixel FILE X Y: prints the pixel as "R,G,B".
+pixel() {
+  convert "$1" -format "%[fx:int(255*p{$2,$3}.r)],%[fx:int(255*p{$2,$3}.g)],%[fx:int(255*p{$2,$3}.b)]" info:
+}
+
+# pixel_is WINDOW X Y R,G,B: true when that pixel of the window has that colour now.
+pixel_is() {
+  local f="$E2E_TMP/probe.png"
+  shot "$1" "$f" && [ "$(pixel "$f" "$2" "$3")" = "$4" ]
+}
+
+# key WINDOW KEYS...: real key presses sent to the game's window.
+key() { local w=$1; shift; xdotool key --window "$w" --delay 60 "$@"; }

@@ -1,0 +1,30 @@
+#!/usr/bin/env bash
+# The game as the desktop meets it: its window, caption, class, size and first picture.
+. "$(dirname "$0")/lib.sh"
+GAME=$1
+
+start_xvfb
+start_game "$GAME"
+wait_for 20 window_by_name "Zemblox v.1.2" || fail "no window named 'Zemblox v.1.2'"
+WIN=$(window_by_name "Zemblox v.1.2")
+
+info=$(xwininfo -id "$WIN")
+echo "$info" | grep -E 'Width|Height'
+echo "$info" | grep -q 'Width: 304' || fail "client width is not 304"
+echo "$info" | grep -q 'Height: 364' || fail "client height is not 364"
+
+props=$(xprop -id "$WIN" WM_CLASS WM_NAME _NET_WM_NAME WM_NORMAL_HINTS _MOTIF_WM_HINTS)
+echo "$props"
+echo "$props" | grep -q 'WM_CLASS(STRING) = "zemblox", "Zemblox v.1.2."' || fail "WM_CLASS does not carry the application title"
+echo "$props" | grep -q '_NET_WM_NAME(UTF8_STRING) = "Zemblox v.1.2"$' || fail "caption is not exactly 'Zemblox v.1.2'"
+# A fixed size: the minimum and the maximum size hints are both 304 by 364.
+echo "$props" | grep -q 'program specified minimum size: 304 by 364' || fail "no fixed minimum size"
+echo "$props" | grep -q 'program specified maximum size: 304 by 364' || fail "no fixed maximum size"
+echo "$props" | grep -q '_MOTIF_WM_HINTS' || fail "no decoration hints"
+
+# The picture is white until the menu is drawn, then the menu's dark blue ground shows.
+note "the first picture"
+shot "$WIN" "$E2E_TMP/first.png"
+note "corner pixel: $(pixel "$E2E_TMP/first.png" 2 2)"
+kill -0 "$GAME_PID" || fail "the game died"
+echo PASS
