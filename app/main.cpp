@@ -67,18 +67,129 @@ bool TForm1::event(QEvent* e) {
 
 void TForm1::FormActivate() {}
 
-void TForm1::keyPressEvent(QKeyEvent* e) {
-  FormKeyDown(static_cast<uint16_t>(e->key() & 0xFFFF));
-}
+void TForm1::keyPressEvent(QKeyEvent* e) { FormKeyDown(static_cast<uint16_t>(e->key() & 0xFFFF)); }
 
 void TForm1::keyReleaseEvent(QKeyEvent* e) {
   if (e->isAutoRepeat()) return;
   FormKeyUp(static_cast<uint16_t>(e->key() & 0xFFFF));
 }
 
-void TForm1::FormKeyDown(uint16_t) {}
+void TForm1::FormKeyDown(uint16_t key) {
+  // Every test below is made on its own: a key bound to several things does all of them.
+  switch (screenState) {
+    case stMenu:
+      if (key == VK_DOWN && (menuItem == 1 || menuItem == 2)) {
+        ++menuItem;
+        Menuha();
+      }
+      if (key == VK_UP && menuItem > 1) {
+        --menuItem;
+        Menuha();
+      }
+      if (key == VK_RETURN) {
+        if (menuItem == 1) {
+          ReadMini();
+          screenState = stBattle;
+          battle.players[0].wins = 0;
+          battle.players[1].wins = 0;
+          StartBattle();
+        } else if (menuItem == 2) {
+          screenState = stControls;
+          ReadMini();
+          ShowSetupPanel();
+        } else if (menuItem == 3) {
+          close();
+        }
+      }
+      break;
 
-void TForm1::FormKeyUp(uint16_t) {}
+    case stBattle:
+      for (int i = 0; i < 2; ++i) {
+        Player& p = battle.players[i];
+        const KeyBinding& k = battle.keys[i];
+        if (!p.alive) continue;
+        if (key == k.up) {
+          p.holdUp = true;
+          p.verticalFirst = true;
+        }
+        if (key == k.down) {
+          p.holdDown = true;
+          p.verticalFirst = true;
+        }
+        if (key == k.left) {
+          p.holdLeft = true;
+          p.verticalFirst = false;
+        }
+        if (key == k.right) {
+          p.holdRight = true;
+          p.verticalFirst = false;
+        }
+        if (key == k.bomb) p.holdBomb = true;
+      }
+      if (key == VK_ESCAPE) {
+        screenState = stPaused;
+        Timer1->stop();
+        TimerOgr->stop();
+        PauseBanner();
+      }
+      break;
+
+    case stRoundOver:
+      if (key == VK_RETURN) {
+        if (battle.players[0].wins == 5 || battle.players[1].wins == 5) {
+          screenState = stMenu;
+          Menuha();
+        } else {
+          screenState = stBattle;
+          StartBattle();
+        }
+      }
+      break;
+
+    case stPaused:
+      if (key == VK_RETURN) {
+        screenState = stBattle;
+        TimerOgr->start();
+        Timer1->start();
+      }
+      if (key == VK_F10) {
+        screenState = stMenu;
+        menuItem = 1;
+        Menuha();
+      }
+      break;
+
+    default:
+      break;
+  }
+}
+
+void TForm1::FormKeyUp(uint16_t key) {
+  // Releases count in every state and for dead players too, so no flag is ever left stuck.
+  // Letting go of one axis hands the precedence to the other.
+  for (int i = 0; i < 2; ++i) {
+    Player& p = battle.players[i];
+    const KeyBinding& k = battle.keys[i];
+    if (key == k.up) {
+      p.holdUp = false;
+      p.verticalFirst = false;
+    }
+    if (key == k.down) {
+      p.holdDown = false;
+      p.verticalFirst = false;
+    }
+    if (key == k.left) {
+      p.holdLeft = false;
+      p.verticalFirst = true;
+    }
+    if (key == k.right) {
+      p.holdRight = false;
+      p.verticalFirst = true;
+    }
+  }
+  if (key == battle.keys[0].bomb) battle.players[0].holdBomb = false;
+  if (key == battle.keys[1].bomb) battle.players[1].holdBomb = false;
+}
 
 void TForm1::Timer1Timer() { battle.Tick(); }
 
@@ -109,6 +220,8 @@ void TForm1::Menuha() {}
 void TForm1::ReadMini() {}
 
 void TForm1::PauseBanner() {}
+
+void TForm1::ShowSetupPanel() {}
 
 void TForm1::Plaing(int32_t) {}
 

@@ -65,6 +65,7 @@ class TForm1 : public QWidget {
 
  private:
   void PauseBanner();
+  void ShowSetupPanel();
 
   QImage* windowImage_ = nullptr;
   std::unique_ptr<QImage> ownImage_;
