@@ -1,9 +1,10 @@
 #include "error_trap.h"
 
+#include <gtest/gtest.h>
+
 #include <QApplication>
 #include <QMessageBox>
 #include <QTimer>
-#include <gtest/gtest.h>
 #include <stdexcept>
 
 namespace zemblox {
@@ -16,9 +17,9 @@ TEST(ErrorBoxText, AppendsAFullStopOnlyAfterCharactersAboveTheDot) {
       {"Disk full", "Disk full."},
       {"Unable to write to /x/data/klava.ini", "Unable to write to /x/data/klava.ini."},
       {"Already a sentence.", "Already a sentence."},
-      {"Stop!", "Stop!"},      // '!' sorts below '.'
-      {"Code -", "Code -"},    // '-' sorts below '.'
-      {"Path /", "Path /."},   // '/' sorts just above '.'
+      {"Stop!", "Stop!"},     // '!' sorts below '.'
+      {"Code -", "Code -"},   // '-' sorts below '.'
+      {"Path /", "Path /."},  // '/' sorts just above '.'
       {"Ends in 7", "Ends in 7."},
       {"", ""},
       {QString::fromUtf8("Ошибка"), QString::fromUtf8("Ошибка.")},
