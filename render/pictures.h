@@ -1,0 +1,34 @@
+// Where the pictures come from: looked up by name without regard to letter case, decoded and
+// converted to the screen's 32-bit format once.
+#pragma once
+
+#include <QHash>
+#include <QImage>
+#include <QString>
+#include <functional>
+
+namespace zemblox {
+
+// Gives the picture of a name ("MENU", "bomber1", ...), converted to RGB32, or an empty
+// picture when there is none or it cannot be decoded.
+using PictureSource = std::function<QImage(const QString& name)>;
+
+// The pictures of one folder (":/assets" for the ones built into the game), as <name>.bmp.
+// The folder is listed once; names are matched in lower case.
+class PictureFolder {
+ public:
+  explicit PictureFolder(const QString& folder);
+
+  QImage Load(const QString& name) const;
+
+ private:
+  QHash<QString, QString> pathByLowerName_;
+};
+
+// The source the game uses: the pictures built into the executable.
+PictureSource BuiltInPictures();
+
+// Converts a decoded picture to the screen format; palette pictures become true colour here.
+QImage ToScreenFormat(const QImage& picture);
+
+}  // namespace zemblox

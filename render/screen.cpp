@@ -1,0 +1,259 @@
+#include "screen.h"
+
+#include <QColor>
+#include <QPainter>
+#include <algorithm>
+#include <charconv>
+#include <cstdint>
+#include <cstring>
+
+#include "raster.h"
+
+namespace zemblox {
+
+namespace {
+
+constexpr int kTile = kTileSize;
+constexpr int kWalkW = 17, kWalkH = 22;    // one frame of a walk sheet
+constexpr int kDeathW = 20, kDeathH = 22;  // one frame of a death sheet
+constexpr int kTrophyW = 15, kTrophyH = 21;
+constexpr int kMenuFrameW = 108, kMenuFrameH = 29;
+constexpr int kBannerBandH = 49;
+constexpr int kStripH = 30;
+constexpr int kBackgroundSize = 320;
+constexpr int32_t kStMenu = 1;
+
+// Model values reach pixel arithmetic here; work it out wide and clamp, so no value of the
+// model can overflow on its way to a (then clipped away) position.
+int Px(int64_t v) { return int(std::clamp<int64_t>(v, INT32_MIN / 2, INT32_MAX / 2)); }
+
+QFont TextFont() {
+  // Pixel size rather than points, so the clock looks the same whatever the screen's dpi.
+  QFont font(QStringLiteral("Comic Sans MS"));
+  font.setPixelSize(11);
+  font.setWeight(QFont::Normal);
+  font.setStyle(QFont::StyleNormal);
+  // Whole pixels, as the old desktop drew small text: every glyph pixel is pure white on the
+  // black box, with no grey edges blended in.
+  font.setStyleStrategy(QFont::NoAntialias);
+  return font;
+}
+
+QImage WhitePicture(int w, int h) {
+  QImage img(w, h, QImage::Format_RGB32);
+  img.fill(Qt::white);
+  return img;
+}
+
+}  // namespace
+
+Screen::Screen(PictureSource source)
+    : source_(std::move(source)), font_(TextFont()), metrics_(font_) {
+  const auto load = [this](const char* name) { return source_ ? source_(QString::fromLatin1(name)) : QImage(); };
+  pic_.MENU = load("MENU");
+  pic_.menuramka = load("menuramka");
+  pic_.menuramkamaska = load("menuramkamaska");
+  pic_.help = load("help");
+  pic_.shapka = load("shapka");
+  pic_.kubok = load("kubok");
+  pic_.kubokMaska = load("kubokMaska");
+  bannerBitmap_ = QImage();  // filled on demand with pausa or winRaund
+  pic_.bomber1 = load("bomber1");
+  pic_.bomber1mask = load("bomber1mask");
+  pic_.bomber2 = load("bomber2");
+  pic_.bomber2mask = load("bomber2mask");
+  pic_.bomba = load("bomba");
+  pic_.bombamask = load("bombamask");
+  pic_.fire = load("fire");
+  pic_.fon = load("fon");
+  pic_.block = load("block");
+  pic_.kirpich = load("kirpich");
+  pic_.bonusB = load("bonusB");
+  pic_.bonusF = load("bonusF");
+  pic_.b1boom = load("b1boom");
+  pic_.b1boomMask = load("b1boomMask");
+  pic_.b2boom = load("b2boom");
+  pic_.b2boomMask = load("b2boomMask");
+
+  backBuffer_ = WhitePicture(kBackBufferSize, kBackBufferSize);
+  windowImage_ = WhitePicture(kWindowWidth, kWindowHeight);
+  clockString_.reserve(clockText_.size());
+}
+
+void Screen::Present(const QRect& rect) {
+  if (present_) present_(rect);
+}
+
+void Screen::LoadBanner(const char* name) {
+  bannerBitmap_ = source_ ? source_(QString::fromLatin1(name)) : QImage();
+}
+
+void Screen::CopyArenaToWindow() {
+  CopyRect(windowImage_, 0, kArenaTop, backBuffer_, 0, 0, kArenaSize, kArenaSize, RasterOp::Copy);
+}
+
+void Screen::DrawHeader(const Battle& battle) {
+  CopyRect(windowImage_, 0, 0, pic_.shapka, 0, 0, kWindowWidth, kStripH, RasterOp::Copy);
+  clockOnWindow_ = false;
+
+  // Trophies beyond the window's edge could not be seen anyway; the bound only keeps a
+  // nonsense score from looping for ever.
+  const int maxTrophies = kWindowWidth / 20 + 1;
+  MaskedDraw(windowImage_, 4, 4, pic_.bomber1, pic_.bomber1mask, 0, 0, kWalkW, kWalkH);
+  for (int k = 0; k < std::min<int32_t>(battle.players[0].wins, maxTrophies); ++k)
+    MaskedDraw(windowImage_, 24 + 20 * k, 5, pic_.kubok, pic_.kubokMaska, 0, 0, kTrophyW, kTrophyH);
+  MaskedDraw(windowImage_, 283, 4, pic_.bomber2, pic_.bomber2mask, 0, 0, kWalkW, kWalkH);
+  for (int k = 0; k < std::min<int32_t>(battle.players[1].wins, maxTrophies); ++k)
+    MaskedDraw(windowImage_, 263 - 20 * k, 5, pic_.kubok, pic_.kubokMaska, 0, 0, kTrophyW, kTrophyH);
+
+  Present(kHeaderRect);
+}
+
+void Screen::DrawFrame(const Battle& battle) {
+  CopyRect(backBuffer_, 0, 0, pic_.fon, 0, 0, kBackgroundSize, kBackgroundSize, RasterOp::Copy);
+
+  const int last = std::clamp<int32_t>(battle.fieldMax, -1, kGridSize - 1);
+  // Bombs and bonuses blink in step: frame 0 while animTick is 0..4, frame 1 while 5..9.
+  const int blinkX = Px(int64_t{kTile} * (battle.animTick / 5));
+  for (int c = 0; c <= last; ++c) {
+    for (int r = 0; r <= last; ++r) {
+      const int x = kTile * c, y = kTile * r;
+      switch (battle.arena[r][c]) {
+        case CellBlock:
+          CopyRect(backBuffer_, x, y, pic_.block, 0, 0, kTile, kTile, RasterOp::Copy);
+          break;
+        case CellBrick:
+          CopyRect(backBuffer_, x, y, pic_.kirpich, 0, 0, kTile, kTile, RasterOp::Copy);
+          break;
+        case CellBomb:
+          MaskedDraw(backBuffer_, x, y, pic_.bomba, pic_.bombamask, blinkX, 0, kTile, kTile);
+          break;
+        case CellFire: {
+          const FlameSlot& f = battle.flames[r][c];
+          CopyRect(backBuffer_, x, y, pic_.fire, Px(int64_t{kTile} * f.timer), Px(int64_t{kTile} * f.piece), kTile, kTile,
+                   RasterOp::Copy);
+          break;
+        }
+        case CellBonusBomb:
+          CopyRect(backBuffer_, x, y, pic_.bonusB, blinkX, 0, kTile, kTile, RasterOp::Copy);
+          break;
+        case CellBonusFire:
+          CopyRect(backBuffer_, x, y, pic_.bonusF, blinkX, 0, kTile, kTile, RasterOp::Copy);
+          break;
+        default:
+          break;  // floor: the background shows
+      }
+    }
+  }
+
+  // Player 2 over player 1, and the death bursts over both.
+  const QImage* walk[2][2] = {{&pic_.bomber1, &pic_.bomber1mask}, {&pic_.bomber2, &pic_.bomber2mask}};
+  for (int i = 0; i < 2; ++i) {
+    const Player& p = battle.players[i];
+    if (!p.alive) continue;
+    // The tick turns a walk frame of 4 back into 0; should one ever arrive here, 0 is what
+    // the figure shows.
+    const int frame = p.frame == 4 ? 0 : p.frame;
+    MaskedDraw(backBuffer_, Px(int64_t{p.x} - 9), Px(int64_t{p.y} - 15), *walk[i][0], *walk[i][1],
+               Px(int64_t{kWalkW} * frame), Px(int64_t{kWalkH} * p.facing), kWalkW, kWalkH);
+  }
+  const QImage* death[2][2] = {{&pic_.b1boom, &pic_.b1boomMask}, {&pic_.b2boom, &pic_.b2boomMask}};
+  for (int i = 0; i < 2; ++i) {
+    const Player& p = battle.players[i];
+    // The tick has already counted dying down for this frame: 11 shows the first frame.
+    if (p.dying < 0 || p.dying >= kDeathFrames) continue;
+    MaskedDraw(backBuffer_, Px(int64_t{p.x} - 10), Px(int64_t{p.y} - 15), *death[i][0], *death[i][1],
+               kDeathW * (kDeathFrames - 1 - p.dying), 0, kDeathW, kDeathH);
+  }
+
+  CopyArenaToWindow();
+  Present(kArenaRect);
+  DrawClock(battle.clockMinutes, battle.clockSeconds);
+}
+
+void Screen::DrawClock(int32_t minutes, int32_t seconds) {
+  // " M:SS ", formatted without touching the heap. Two 11-character numbers and four
+  // separators always fit.
+  std::array<char, 32> text{};
+  char* out = text.data();
+  char* const end = text.data() + text.size();
+  const auto put = [&](char c) {
+    if (out < end) *out++ = c;
+  };
+  const auto number = [&](int32_t v) {
+    const auto r = std::to_chars(out, end, v);
+    if (r.ec == std::errc()) out = r.ptr;
+  };
+  put(' ');
+  number(minutes);
+  put(':');
+  if (seconds < 10) put('0');
+  number(seconds);
+  put(' ');
+  const int length = int(out - text.data());
+
+  const bool same = length == clockLength_ && std::memcmp(text.data(), clockText_.data(), size_t(length)) == 0;
+  if (!same) {
+    clockText_ = text;
+    clockLength_ = length;
+    clockString_ = QString::fromLatin1(text.data(), length);
+    RenderText(clockString_, clockBox_);
+  } else if (clockOnWindow_) {
+    return;  // the window shows exactly this already
+  }
+  CopyRect(windowImage_, kClockX, kClockY, clockBox_, 0, 0, clockBox_.width(), clockBox_.height(), RasterOp::Copy);
+  clockOnWindow_ = true;
+  Present(QRect(kClockX, kClockY, clockBox_.width(), clockBox_.height()).intersected(kWholeWindow));
+}
+
+void Screen::RenderText(const QString& text, QImage& box) const {
+  const QSize size(metrics_.horizontalAdvance(text), metrics_.height());
+  if (size.isEmpty()) {
+    box = QImage();
+    return;
+  }
+  if (box.size() != size) box = QImage(size, QImage::Format_RGB32);
+  // The box of the character cells first, then the glyphs over it.
+  box.fill(Qt::black);
+  QPainter painter(&box);
+  painter.setFont(font_);
+  painter.setPen(QColor(255, 255, 255));
+  painter.drawText(0, metrics_.ascent(), text);
+}
+
+QRect Screen::DrawText(int x, int y, const QString& text) {
+  QImage box;
+  RenderText(text, box);
+  if (box.isNull()) return {};
+  CopyRect(windowImage_, x, y, box, 0, 0, box.width(), box.height(), RasterOp::Copy);
+  const QRect changed = QRect(x, y, box.width(), box.height()).intersected(kWholeWindow);
+  if (changed.intersects(QRect(kClockX, kClockY, clockBox_.width(), clockBox_.height()))) clockOnWindow_ = false;
+  return changed;
+}
+
+void Screen::DrawRoundBanner(int band) {
+  LoadBanner("winRaund");
+  CopyRect(backBuffer_, 0, 130, bannerBitmap_, 0, Px(int64_t{kBannerBandH} * band), kArenaSize, kBannerBandH,
+           RasterOp::Copy);
+  CopyArenaToWindow();
+  Present(kArenaRect);
+}
+
+void Screen::DrawPauseBanner() {
+  LoadBanner("pausa");
+  CopyRect(backBuffer_, 0, 135, bannerBitmap_, 0, 0, kArenaSize, kStripH, RasterOp::Copy);
+  CopyArenaToWindow();
+  Present(kArenaRect);
+}
+
+void Screen::Menuha(int32_t screenState, int32_t menuItem) {
+  const QImage& screen = screenState == kStMenu ? pic_.MENU : pic_.help;
+  CopyRect(backBuffer_, 0, 0, screen, 0, 0, kWindowWidth, kWindowHeight, RasterOp::Copy);
+  MaskedDraw(backBuffer_, 101, Px(90 + 30 * int64_t{menuItem}), pic_.menuramka, pic_.menuramkamaska, 0, 0, kMenuFrameW,
+             kMenuFrameH);
+  CopyRect(windowImage_, 0, 0, backBuffer_, 0, 0, kWindowWidth, kWindowHeight, RasterOp::Copy);
+  clockOnWindow_ = false;
+  Present(kWholeWindow);
+}
+
+}  // namespace zemblox

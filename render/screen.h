@@ -1,0 +1,103 @@
+// Everything the player sees: the pictures, the back buffer where a screen is composed, the
+// window image that Image1 shows, and the drawing steps of the menu and of a battle.
+#pragma once
+
+#include <QFont>
+#include <QFontMetrics>
+#include <QImage>
+#include <QRect>
+#include <QString>
+#include <array>
+#include <cstdint>
+#include <functional>
+
+#include "battle.h"
+#include "pictures.h"
+
+namespace zemblox {
+
+class Screen {
+ public:
+  static constexpr int kWindowWidth = 304;
+  static constexpr int kWindowHeight = 364;
+  static constexpr int kBackBufferSize = 400;
+  static constexpr int kArenaTop = 30;    // arena pixel (x, y) is window pixel (x, y + 30)
+  static constexpr int kArenaSize = 304;  // 19 tiles of 16
+  static constexpr int kClockX = 143;
+  static constexpr int kClockY = 6;
+
+  // The parts of the window image that the drawing steps change.
+  static constexpr QRect kWholeWindow{0, 0, kWindowWidth, kWindowHeight};
+  static constexpr QRect kHeaderRect{0, 0, kWindowWidth, kArenaTop};
+  static constexpr QRect kArenaRect{0, kArenaTop, kArenaSize, kArenaSize};
+
+  // Loads every picture in the order the game has always loaded them, then makes the back
+  // buffer and the window image (both white) and the text settings. Needs a QGuiApplication.
+  // A picture the source cannot give stays empty and is simply not drawn.
+  explicit Screen(PictureSource source = BuiltInPictures());
+
+  Screen(const Screen&) = delete;
+  Screen& operator=(const Screen&) = delete;
+
+  // The window calls this once: every drawing step then hands it the rectangle(s) of the window
+  // image that changed, and expects them on screen when it returns.
+  void SetPresent(std::function<void(const QRect&)> present) { present_ = std::move(present); }
+
+  // The picture Image1 shows. It stays the same object (and the same pixel storage) for the
+  // whole run, so the window may keep a pointer to it.
+  const QImage& windowImage() const { return windowImage_; }
+  const QImage& backBuffer() const { return backBuffer_; }
+  const QImage& bannerBitmap() const { return bannerBitmap_; }
+  const QFont& font() const { return font_; }
+
+  // The header strip of a new round: both players' icons and one trophy per round won.
+  void DrawHeader(const Battle& battle);
+  // One battle tick's picture: the arena composed in the back buffer, copied to the window,
+  // and the round clock. Reads the model only.
+  void DrawFrame(const Battle& battle);
+  // The result of a round over the frozen arena: band 0 player 1 won, 1 player 2 won, 2 nobody.
+  void DrawRoundBanner(int band);
+  // The pause strip over the frozen arena.
+  void DrawPauseBanner();
+  // The whole window: the menu picture (MENU in the menu, help in any other state) with the
+  // selection frame round line menuItem.
+  void Menuha(int32_t screenState, int32_t menuItem);
+
+  // White text on an opaque black box with its top-left corner at (x, y) of the window image.
+  // Returns the rectangle it changed; presenting it is the caller's business.
+  QRect DrawText(int x, int y, const QString& text);
+
+ private:
+  struct Pictures {
+    QImage MENU, menuramka, menuramkamaska, help, shapka, kubok, kubokMaska;
+    QImage bomber1, bomber1mask, bomber2, bomber2mask, bomba, bombamask, fire, fon, block, kirpich;
+    QImage bonusB, bonusF, b1boom, b1boomMask, b2boom, b2boomMask;
+  };
+
+  void Present(const QRect& rect);
+  void LoadBanner(const char* name);
+  void CopyArenaToWindow();
+  // Renders text as it appears on the window (black box, white glyphs) into box, reusing
+  // box's storage while the size stays the same.
+  void RenderText(const QString& text, QImage& box) const;
+  void DrawClock(int32_t minutes, int32_t seconds);
+
+  PictureSource source_;
+  Pictures pic_;
+  QImage bannerBitmap_;
+  QImage backBuffer_;
+  QImage windowImage_;
+  QFont font_;
+  QFontMetrics metrics_;
+  std::function<void(const QRect&)> present_;
+
+  // The clock changes once a second but is drawn every tick: its rendering is kept, and it is
+  // copied to the window and presented only when the window does not already show it.
+  std::array<char, 32> clockText_{};
+  int clockLength_ = 0;
+  bool clockOnWindow_ = false;
+  QImage clockBox_;
+  QString clockString_;
+};
+
+}  // namespace zemblox
