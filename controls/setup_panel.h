@@ -1,0 +1,73 @@
+// Panel1, the control setup panel: ten key buttons for both players' bindings, "Готово" and
+// "Назад". It lies over the middle of the menu picture and is hidden except while the players
+// set up their keys.
+#pragma once
+
+#include <QFrame>
+#include <array>
+
+#include "bindings_file.h"
+
+class QLabel;
+class QPushButton;
+
+namespace zemblox {
+
+class SetupPanel : public QFrame {
+  Q_OBJECT
+
+ public:
+  // keys: the bindings the game plays with; a capture writes into them directly.
+  SetupPanel(KeyBindings& keys, QWidget* parent);
+
+  // The ten key-button captions, where the names of the bindings live.
+  KeyCaptions Captions() const;
+  void SetCaptions(const KeyCaptions& captions);
+
+  // The bindings file into the game's keys and the buttons' captions, and back.
+  void ReadMini(const QString& path);
+  void WriteMini(const QString& path) const;  // throws BindingsWriteError
+
+  // Rebinding through the capture dialog fOko; key button n runs SpeedButtonnClick.
+  void SpeedButton1Click();
+  void SpeedButton2Click();
+  void SpeedButton3Click();
+  void SpeedButton4Click();
+  void SpeedButton5Click();
+  void SpeedButton6Click();
+  void SpeedButton7Click();
+  void SpeedButton8Click();
+  void SpeedButton9Click();
+  void SpeedButton10Click();
+
+  QLabel* Label9 = nullptr;
+  QLabel* Label10 = nullptr;
+  QLabel* Label11 = nullptr;
+  QLabel* Label12 = nullptr;
+  QLabel* Label13 = nullptr;
+  QLabel* Label14 = nullptr;
+  QLabel* Label15 = nullptr;
+  QLabel* Label16 = nullptr;
+  // SpeedButtons[n - 1] is SpeedButtonn.
+  std::array<QPushButton*, 10> SpeedButtons{};
+  QPushButton* Button1 = nullptr;  // "Готово": the main window connects its clicked to Button1Click
+  QPushButton* Button2 = nullptr;  // "Назад": to Button2Click
+
+ protected:
+  // The two buttons are the only stops for Tab and the cursor keys.
+  bool focusNextPrevChild(bool next) override;
+  // Keys that reach the panel stop here: the main window's handlers never see them.
+  void keyPressEvent(QKeyEvent* event) override;
+  void keyReleaseEvent(QKeyEvent* event) override;
+  void showEvent(QShowEvent* event) override;
+  void hideEvent(QHideEvent* event) override;
+  void changeEvent(QEvent* event) override;
+
+ private:
+  void SpeedButtonClick(int row);
+  void FitHeadings();
+
+  KeyBindings& keys_;
+};
+
+}  // namespace zemblox
