@@ -31,10 +31,12 @@ enum : int32_t {
 
 struct BombSlot {
   int32_t timer, power, owner;  // timer -1: no bomb; 0: goes off when the scan visits it
+  friend bool operator==(const BombSlot&, const BombSlot&) = default;
 };
 
 struct FlameSlot {
   int32_t timer, piece, bonus;  // timer -1: no flame; bonus: 0 floor, 1 extra bomb, 2 longer flame
+  friend bool operator==(const FlameSlot&, const FlameSlot&) = default;
 };
 
 struct Player {
@@ -45,10 +47,12 @@ struct Player {
   int32_t wins, frame, facing;
   bool stepPhase;
   int32_t dying;  // death animation countdown, -1 when none runs
+  friend bool operator==(const Player&, const Player&) = default;
 };
 
 struct KeyBinding {
   uint16_t up, down, left, right, bomb;
+  friend bool operator==(const KeyBinding&, const KeyBinding&) = default;
 };
 
 // The grids are 21 x 21: the playfield is 0..fieldMax (18); rows and columns 19 and 20 are a
@@ -102,8 +106,16 @@ class Battle {
   int32_t RoundOutcome();  // counts the win; returns the banner band: 0, 1 or 2
 
  private:
+  enum class Heading { Down, Up, Left, Right };
+
   int32_t Random(int32_t n) const { return random_(n); }
   void Plaing(int32_t n) const;
+
+  bool Go(Player& p, Heading heading);
+  void MovePlayer(int who);
+  void BombPut(int who);
+  void BlastArm(int32_t row, int32_t col, int32_t power, int32_t dRow, int32_t dCol);
+  void CheckPlayerCell(int who);
 
   RandomFn random_;
   SoundFn plaing_;

@@ -1,0 +1,142 @@
+// How long one battle tick and one round set-up take, each beside a plain copy of the model's
+// bytes measured in the same run. The tick has 30 ms; it should need well under 1% of that.
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <memory>
+#include <random>
+
+#include "battle.h"
+
+namespace {
+
+using zemblox::Battle;
+
+// Everything a tick reads or writes, so that a busy moment can be put back before every run.
+struct Model {
+  zemblox::Grid<int32_t> arena;
+  zemblox::Grid<zemblox::BombSlot> bombs;
+  zemblox::Grid<zemblox::FlameSlot> flames;
+  std::array<zemblox::Player, 2> players;
+  bool battleJustStarted;
+  int32_t animTick, clockMinutes, clockSeconds;
+};
+
+Model Save(const Battle& b) {
+  return Model{b.arena, b.bombs, b.flames, b.players, b.battleJustStarted, b.animTick, b.clockMinutes, b.clockSeconds};
+}
+
+void Restore(Battle& b, const Model& m) {
+  b.arena = m.arena;
+  b.bombs = m.bombs;
+  b.flames = m.flames;
+  b.players = m.players;
+  b.battleJustStarted = m.battleJustStarted;
+  b.animTick = m.animTick;
+  b.clockMinutes = m.clockMinutes;
+  b.clockSeconds = m.clockSeconds;
+}
+
+Battle MakeBattle(uint32_t seed) {
+  auto gen = std::make_shared<std::mt19937>(seed);
+  return Battle([gen](int32_t n) { return std::uniform_int_distribution<int32_t>(0, n - 1)(*gen); },
+                [](int32_t n) { benchmark::DoNotOptimize(n); });
+}
+
+// A round at its busiest: both players walking with the bomb key held, thirteen bombs of which
+// one goes off now and sets off all the others along row 9 and column 9, and flames or burning
+// bricks on half of the remaining open tiles.
+void MakeBusy(Battle& b) {
+  b.StartBattle();
+  b.Tick();  // past the silent first tick
+  for (int i = 0; i <= 18; ++i) {
+    if (b.arena[9][i] == zemblox::CellBrick) b.arena[9][i] = zemblox::CellEmpty;
+    if (b.arena[i][9] == zemblox::CellBrick) b.arena[i][9] = zemblox::CellEmpty;
+  }
+  int bombsLaid = 0;
+  const auto lay = [&](int r, int c, int32_t timer) {
+    const int32_t owner = 1 + bombsLaid % 2;
+    b.arena[r][c] = zemblox::CellBomb;
+    b.bombs[r][c] = zemblox::BombSlot{timer, 2, owner};
+    ++b.players[owner - 1].placed;
+    ++bombsLaid;
+  };
+  for (int c = 1; c <= 17; c += 2) lay(9, c, c == 1 ? 0 : 40 + c);
+  for (int r : {5, 7, 11, 13}) lay(r, 9, 50 + r);
+
+  int lit = 0;
+  for (int r = 1; r <= 17; ++r) {
+    for (int c = 1; c <= 17; ++c) {
+      const bool nearStart = (r <= 3 && c <= 3) || (r >= 15 && c >= 15);
+      if (nearStart || r == 9 || c == 9 || (r + c) % 2 != 0) continue;
+      if (b.arena[r][c] == zemblox::CellEmpty) {
+        b.arena[r][c] = zemblox::CellFire;
+        b.flames[r][c] = zemblox::FlameSlot{1 + lit % 13, lit % 7, 0};
+        ++lit;
+      } else if (b.arena[r][c] == zemblox::CellBrick) {
+        b.arena[r][c] = zemblox::CellFire;
+        b.flames[r][c] = zemblox::FlameSlot{1 + lit % 13, zemblox::FlameBrick, lit % 3};
+        ++lit;
+      }
+    }
+  }
+  for (zemblox::Player& p : b.players) {
+    p.capacity = 10;
+    p.holdUp = p.holdDown = p.holdRight = p.holdBomb = true;
+    p.verticalFirst = true;
+  }
+}
+
+void BM_CopyModelBaseline(benchmark::State& state) {
+  Battle b = MakeBattle(1);
+  MakeBusy(b);
+  const Model busy = Save(b);
+  for (auto _ : state) {
+    Restore(b, busy);
+    benchmark::DoNotOptimize(b.arena.data());
+    benchmark::ClobberMemory();
+  }
+  state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(sizeof(Model)));
+}
+BENCHMARK(BM_CopyModelBaseline);
+
+// Includes the same copy as the baseline, to put the busy moment back each time.
+void BM_TickBusy(benchmark::State& state) {
+  Battle b = MakeBattle(1);
+  MakeBusy(b);
+  const Model busy = Save(b);
+  for (auto _ : state) {
+    Restore(b, busy);
+    b.Tick();
+    benchmark::DoNotOptimize(b.arena.data());
+    benchmark::ClobberMemory();
+  }
+}
+BENCHMARK(BM_TickBusy);
+
+// An ordinary tick: two players walking, nothing ticking or burning.
+void BM_TickQuiet(benchmark::State& state) {
+  Battle b = MakeBattle(1);
+  b.StartBattle();
+  for (zemblox::Player& p : b.players) p.holdUp = p.holdDown = p.verticalFirst = true;
+  for (auto _ : state) {
+    b.Tick();
+    benchmark::DoNotOptimize(b.arena.data());
+    benchmark::ClobberMemory();
+  }
+}
+BENCHMARK(BM_TickQuiet);
+
+void BM_StartBattle(benchmark::State& state) {
+  Battle b = MakeBattle(1);
+  for (auto _ : state) {
+    b.StartBattle();
+    benchmark::DoNotOptimize(b.arena.data());
+    benchmark::ClobberMemory();
+  }
+}
+BENCHMARK(BM_StartBattle);
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,158 @@
+// Small helpers for the battle tests: arenas drawn as rows of characters, a scripted or seeded
+// Random, and a sound callback that records what it was asked to play.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <deque>
+#include <initializer_list>
+#include <memory>
+#include <random>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "battle.h"
+
+namespace zemblox::test {
+
+// Random(n) fed from a list; running dry fails the test rather than inventing numbers.
+struct ScriptedRandom {
+  std::deque<int32_t> values;
+  std::vector<int32_t> asked;  // the n of every call, in order
+
+  int32_t operator()(int32_t n) {
+    asked.push_back(n);
+    if (values.empty()) {
+      ADD_FAILURE() << "Random(" << n << ") called with no scripted value left";
+      return 0;
+    }
+    const int32_t v = values.front();
+    values.pop_front();
+    return v;
+  }
+};
+
+struct Sounds {
+  std::vector<int32_t> played;
+};
+
+// A battle whose sounds land in `sounds` and whose Random comes from `random` (both owned by the
+// caller and outliving the battle), or from a fixed-seed generator when `random` is null.
+inline Battle MakeBattle(Sounds& sounds, ScriptedRandom* random = nullptr, uint32_t seed = 1) {
+  Battle::RandomFn fn;
+  if (random) {
+    fn = [random](int32_t n) { return (*random)(n); };
+  } else {
+    auto gen = std::make_shared<std::mt19937>(seed);
+    fn = [gen](int32_t n) { return std::uniform_int_distribution<int32_t>(0, n - 1)(*gen); };
+  }
+  return Battle(std::move(fn), [&sounds](int32_t n) { sounds.played.push_back(n); });
+}
+
+// Cell characters: '#' block, 'x' brick, '.' floor, 'b' bomb bonus, 'f' fire bonus.
+inline int32_t CellFromChar(char ch) {
+  switch (ch) {
+    case '#': return CellBlock;
+    case 'x': return CellBrick;
+    case 'b': return CellBonusBomb;
+    case 'f': return CellBonusFire;
+    case '.': return CellEmpty;
+  }
+  ADD_FAILURE() << "unknown arena character '" << ch << "'";
+  return CellEmpty;
+}
+
+// A round as it stands right after set-up, but with no bricks at all: border, pillars, players
+// on their start tiles, nothing ticking or burning, the clock at 5:00 and the first tick over.
+inline void OpenRound(Battle& b) {
+  b.fieldMax = 18;
+  for (int r = 0; r < kGridSize; ++r) {
+    for (int c = 0; c < kGridSize; ++c) {
+      const bool playfield = r <= 18 && c <= 18;
+      const bool border = r == 0 || c == 0 || r == 18 || c == 18;
+      b.arena[r][c] = playfield && (border || (r % 2 == 0 && c % 2 == 0)) ? CellBlock : CellEmpty;
+      b.bombs[r][c] = BombSlot{-1, 0, 0};
+      b.flames[r][c] = FlameSlot{-1, 0, 0};
+    }
+  }
+  for (Player& p : b.players) {
+    p = Player{};
+    p.power = 2;
+    p.capacity = 1;
+    p.alive = true;
+    p.dying = -1;
+  }
+  b.players[0].x = b.players[0].y = 24;
+  b.players[1].x = b.players[1].y = 280;
+  b.battleJustStarted = false;
+  b.animTick = 0;
+  b.clockMinutes = 5;
+  b.clockSeconds = 0;
+}
+
+// Paints rows of characters onto the arena with their top-left character at [top][left].
+inline void Paint(Battle& b, int top, int left, std::initializer_list<std::string_view> rows) {
+  int r = top;
+  for (std::string_view row : rows) {
+    for (size_t i = 0; i < row.size(); ++i) b.arena[r][left + static_cast<int>(i)] = CellFromChar(row[i]);
+    ++r;
+  }
+}
+
+// A ticking bomb as a player would have left it, counted in its owner's `placed`.
+inline void PutBomb(Battle& b, int row, int col, int32_t timer, int32_t power, int32_t owner) {
+  b.arena[row][col] = CellBomb;
+  b.bombs[row][col] = BombSlot{timer, power, owner};
+  ++b.players[owner - 1].placed;
+}
+
+inline void PutFlame(Battle& b, int row, int col, int32_t timer, int32_t piece, int32_t bonus = 0) {
+  b.arena[row][col] = CellFire;
+  b.flames[row][col] = FlameSlot{timer, piece, bonus};
+}
+
+// One character per cell, flames shown by their piece:
+// 'C' centre, '-' horizontal, '>' right end, '<' left end, '|' vertical, '^' upper end,
+// 'v' lower end, '%' burning brick, 'o' bomb; otherwise as in CellFromChar.
+inline char CellChar(const Battle& b, int r, int c) {
+  switch (b.arena[r][c]) {
+    case CellEmpty: return '.';
+    case CellBlock: return '#';
+    case CellBrick: return 'x';
+    case CellBomb: return 'o';
+    case CellBonusBomb: return 'b';
+    case CellBonusFire: return 'f';
+    case CellFire: return "C-><|^v%"[b.flames[r][c].piece & 7];
+  }
+  return '?';
+}
+
+inline std::string RowText(const Battle& b, int row, int fromCol, int toCol) {
+  std::string s;
+  for (int c = fromCol; c <= toCol; ++c) s += CellChar(b, row, c);
+  return s;
+}
+
+// Read top to bottom.
+inline std::string ColumnText(const Battle& b, int col, int fromRow, int toRow) {
+  std::string s;
+  for (int r = fromRow; r <= toRow; ++r) s += CellChar(b, r, col);
+  return s;
+}
+
+inline std::string Picture(const Battle& b, int top, int left, int bottom, int right) {
+  std::string s;
+  for (int r = top; r <= bottom; ++r) s += RowText(b, r, left, right) + "\n";
+  return s;
+}
+
+// Every model value, compared field by field.
+inline bool SameModel(const Battle& a, const Battle& b) {
+  return a.fieldMax == b.fieldMax && a.arena == b.arena && a.bombs == b.bombs && a.flames == b.flames &&
+         a.players == b.players && a.keys == b.keys && a.battleJustStarted == b.battleJustStarted &&
+         a.animTick == b.animTick && a.clockMinutes == b.clockMinutes && a.clockSeconds == b.clockSeconds;
+}
+
+}  // namespace zemblox::test
