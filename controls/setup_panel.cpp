@@ -30,7 +30,6 @@ SetupPanel::SetupPanel(KeyBindings& keys, QWidget* parent) : QFrame(parent), key
   setFrameStyle(QFrame::Panel | QFrame::Raised);
   setLineWidth(1);
   setGeometry(0, 115, 305, 222);
-  setFocusPolicy(Qt::NoFocus);
 
   Label9 = MakeLabel(QStringLiteral("Настройте управление"), this, "Label9");
   Label9->setGeometry(1, 1, 303, 32);
@@ -70,6 +69,14 @@ SetupPanel::SetupPanel(KeyBindings& keys, QWidget* parent) : QFrame(parent), key
     b->setAutoDefault(true);  // Enter presses the focused button
   }
   setTabOrder(Button1, Button2);
+
+  // A click anywhere on the panel, key buttons included, must leave the keyboard where it is.
+  // Qt hands a click's focus to the nearest ancestor that takes click focus, which would be the
+  // main window; the panel takes it instead and passes it on to the button that has it anyway.
+  setFocusPolicy(Qt::ClickFocus);
+  setFocusProxy(Button1);
+  Button1->installEventFilter(this);
+  Button2->installEventFilter(this);
 
   FitHeadings();
   hide();
@@ -123,6 +130,12 @@ bool SetupPanel::focusNextPrevChild(bool next) {
   // With two stops, forwards and backwards both lead to the other button.
   (Button1->hasFocus() ? Button2 : Button1)->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
   return true;
+}
+
+bool SetupPanel::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::FocusIn && (watched == Button1 || watched == Button2))
+    setFocusProxy(static_cast<QWidget*>(watched));
+  return QFrame::eventFilter(watched, event);
 }
 
 void SetupPanel::keyPressEvent(QKeyEvent* event) { event->accept(); }

@@ -50,12 +50,14 @@ class SetupPanel : public QFrame {
   QLabel* Label16 = nullptr;
   // SpeedButtons[n - 1] is SpeedButtonn.
   std::array<QPushButton*, 10> SpeedButtons{};
+  QPushButton* SpeedButton(int n) const { return SpeedButtons[static_cast<size_t>(n - 1)]; }
   QPushButton* Button1 = nullptr;  // "Готово": the main window connects its clicked to Button1Click
   QPushButton* Button2 = nullptr;  // "Назад": to Button2Click
 
  protected:
   // The two buttons are the only stops for Tab and the cursor keys.
   bool focusNextPrevChild(bool next) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
   // Keys that reach the panel stop here: the main window's handlers never see them.
   void keyPressEvent(QKeyEvent* event) override;
   void keyReleaseEvent(QKeyEvent* event) override;
