@@ -1,0 +1,18 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+namespace zemblox {
+
+// The game names its pictures and sounds without caring about letter case ("MENU", "menu",
+// "Sound1" all work). Every carried file lives flat under :/assets/ as <name>.<ext>.
+
+// Resource path of the asset whose name (without extension) matches `name` ignoring case,
+// e.g. "kubokmaska" -> ":/assets/kubokMaska.bmp"; an empty string when there is none.
+QString assetPath(const QString& name);
+
+// The raw bytes of that asset; empty when there is none.
+QByteArray assetBytes(const QString& name);
+
+}  // namespace zemblox

@@ -1,0 +1,319 @@
+#include "assetgen.h"
+#include "lettering.h"
+
+#include <QPainter>
+#include <QPainterPath>
+
+#include <algorithm>
+#include <cmath>
+
+namespace assetgen {
+namespace {
+
+constexpr QRgb kMenuGround = 0xff000040;  // (0, 0, 64)
+constexpr QRgb kStripBlue = 0xff000838;   // (0, 8, 56)
+constexpr QRgb kFrameRed = 0xff7f0000;    // (127, 0, 0)
+constexpr QRgb kBannerBlue = 0xff001996;  // (0, 25, 150)
+constexpr QRgb kBannerRed = 0xffff0000;
+
+const QString kSans = QStringLiteral("DejaVu Sans");
+const QString kCondensed = QStringLiteral("DejaVu Sans Condensed");
+
+QRgb lerp(QRgb a, QRgb b, double t) {
+  t = std::clamp(t, 0.0, 1.0);
+  auto m = [t](int x, int y) { return int(std::lround(x + (y - x) * t)); };
+  return qRgb(m(qRed(a), qRed(b)), m(qGreen(a), qGreen(b)), m(qBlue(a), qBlue(b)));
+}
+
+// A colour from a vertical ramp, in a fixed number of flat steps (so the palette stays small).
+QRgb ramp(const std::vector<QRgb>& stops, double t, int steps) {
+  t = std::clamp(t, 0.0, 1.0);
+  t = std::min(std::floor(t * steps), double(steps - 1)) / double(steps - 1);
+  const double at = t * double(stops.size() - 1);
+  const size_t i = std::min(size_t(at), stops.size() - 2);
+  return lerp(stops[i], stops[i + 1], at - double(i));
+}
+
+// Menu-line lettering: warm gold with a dark drop shadow to the bottom right.
+// Its ink (shadow included) fills exactly rows top..bottom and is centred on centreX.
+// A line too wide for the frame at that height is made lower and stays vertically centred.
+void menuLine(QImage& screen, const QString& text, int top, int bottom, double centreX) {
+  const QFont font = artFont(kSans, QFont::Bold);
+  Ink ink = inkOfHeight(text, font, bottom - top);
+  for (int rows = bottom - top - 1; ink.alpha.width() + 1 > 100 && rows > 6; --rows) {
+    ink = inkOfHeight(text, font, rows);
+    top = (top + bottom - rows) / 2;
+    bottom = top + rows;
+  }
+  const int width = ink.alpha.width() + 1;
+  const int x = int(std::lround(centreX - width / 2.0));
+  const int h = ink.alpha.height();
+  paintInk(screen, ink, x + 1, top + 1, qRgb(0, 0, 16));
+  paintInk(screen, ink, x, top, [&](int, int y) {
+    return ramp({qRgb(255, 250, 200), qRgb(255, 214, 90), qRgb(240, 150, 40)}, double(y - top) / h, 5);
+  });
+}
+
+// The title: heavy slanted letters with a fiery ramp, a dark outline and a deep extrusion
+// towards the bottom right; the O is a bomb's body, its fuse burning up into a spark.
+void titleLogo(const ArtBook& book, QImage& screen, int top, int bottom) {
+  const QString title = QStringLiteral("ZEMBLOX");
+  const QFont font = artFont(kCondensed, QFont::Bold);
+  const double shear = 0.14;
+  const int depth = 5, outline = 2;
+  const Ink glyphs = inkOfWidth(title, font, screen.width() - 12 - 2 * outline - depth, shear);
+  const Ink rim = dilate(glyphs, outline);
+  const int x = (screen.width() - rim.alpha.width() - depth) / 2;
+  const int y = bottom + 1 - rim.alpha.height() - depth;
+  for (int d = depth; d >= 1; --d) {
+    const QRgb side = lerp(qRgb(150, 30, 12), qRgb(50, 0, 24), double(d) / depth);
+    paintInk(screen, rim, x + d, y + d, side);
+  }
+  paintInk(screen, rim, x, y, qRgb(16, 4, 24));
+  const int gy = y + outline, gx = x + outline, gh = glyphs.alpha.height();
+  auto clear = [&](int ax, int ay) {
+    return ax < 0 || ay < 0 || glyphs.alpha.constScanLine(ay)[ax] == 0;
+  };
+  paintInk(screen, glyphs, gx, gy, [&](int px, int py) {
+    const double t = double(py - gy) / gh;
+    const QRgb c = ramp({qRgb(255, 255, 215), qRgb(255, 226, 70), qRgb(255, 140, 30), qRgb(215, 40, 20)}, t, 8);
+    // A lit rim where the letter's edge faces the light (top left).
+    const int ix = px - gx, iy = py - gy;
+    const bool edge = clear(ix - 1, iy - 1) || clear(ix - 1, iy) || clear(ix, iy - 1);
+    return edge ? lerp(c, qRgb(255, 255, 255), 0.55) : c;
+  });
+
+  // Where the O's top is: the middle of its topmost ink, between the end of "ZEMBL" and
+  // the end of "ZEMBLO" (both measured the same way as the title itself).
+  const double size = [&] {
+    double lo = 1.0, hi = 400.0;
+    for (int k = 0; k < 40; ++k) {
+      const double mid = (lo + hi) / 2;
+      if (inkOf(title, font, mid, 0.0, shear).alpha.width() <= glyphs.alpha.width()) lo = mid; else hi = mid;
+    }
+    return lo;
+  }();
+  const int oLeft = inkOf(QStringLiteral("ZEMBL"), font, size, 0.0, shear).alpha.width();
+  const int oRight = inkOf(QStringLiteral("ZEMBLO"), font, size, 0.0, shear).alpha.width();
+  int oTop = -1, sum = 0, count = 0;
+  for (int iy = 0; iy < gh && oTop < 0; ++iy)
+    for (int ix = oLeft; ix < oRight && ix < glyphs.alpha.width(); ++ix)
+      if (!clear(ix, iy)) {
+        oTop = iy;
+        sum += ix;
+        ++count;
+      }
+  const int fuseX = gx + (count ? sum / count : (oLeft + oRight) / 2), fuseY = gy + std::max(oTop, 0);
+
+  // The fuse: a curve of fat pixels with a dark edge, from a metal cap on the O to the spark.
+  const Grid& spark = book.grid("spark");
+  const int sparkX = fuseX + 14, sparkY = top;
+  const QPointF p0(fuseX, fuseY - 3), p1(fuseX - 2, fuseY - 14), p2(sparkX - 4, fuseY - 8),
+      p3(sparkX + spark.width / 2, sparkY + spark.height / 2);
+  auto curve = [&](double t) {
+    const double u = 1 - t;
+    return p0 * (u * u * u) + p1 * (3 * u * u * t) + p2 * (3 * u * t * t) + p3 * (t * t * t);
+  };
+  for (int pass = 0; pass < 2; ++pass)
+    for (int k = 0; k <= 200; ++k) {
+      const QPointF q = curve(k / 200.0);
+      const int qx = int(std::floor(q.x())), qy = int(std::floor(q.y()));
+      const int grow = pass == 0 ? 1 : 0;
+      for (int dy = -grow; dy <= 1 + grow - 1; ++dy)
+        for (int dx = -grow; dx <= 1 + grow - 1; ++dx)
+          screen.setPixel(qx + dx, qy + dy, pass == 0 ? qRgb(24, 10, 4) : (k % 24 < 12 ? qRgb(214, 160, 96) : qRgb(168, 112, 56)));
+    }
+  for (int dy = -4; dy <= 0; ++dy)
+    for (int dx = -4; dx <= 4; ++dx) {
+      const bool edge = dy == -4 || dx == -4 || dx == 4;
+      screen.setPixel(fuseX + dx, fuseY + dy, edge ? qRgb(16, 4, 24) : dy == -3 ? qRgb(230, 234, 244) : qRgb(150, 156, 176));
+    }
+  SymbolCanvas sparkCanvas(spark.width, spark.height);
+  sparkCanvas.stamp(spark, 0, 0);
+  const QImage sparkImage = sparkCanvas.render(book.palette("spark"), 0);
+  for (int sy = 0; sy < spark.height; ++sy)
+    for (int sx = 0; sx < spark.width; ++sx)
+      if (sparkCanvas.at(sx, sy) != '.') screen.setPixel(sparkX + sx, sparkY + sy, sparkImage.pixel(sx, sy));
+}
+
+void footer(QImage& screen, const QString& text, int top, int bottom) {
+  const Ink ink = inkOfHeight(text, artFont(kSans, QFont::Normal), bottom - top + 1);
+  paintInk(screen, ink, (screen.width() - ink.alpha.width()) / 2, top, qRgb(120, 140, 210));
+}
+
+QImage menuScreen(const ArtBook& book, const QString& line1, const QString& line2, const QString& line3) {
+  QImage screen(304, 364, QImage::Format_RGB32);
+  screen.fill(kMenuGround);
+  titleLogo(book, screen, 26, 91);
+  // Lines centred in the selection frame (x 101..208).
+  const double centre = 101 + 108 / 2.0;
+  menuLine(screen, line1, 128, 142, centre);
+  menuLine(screen, line2, 159, 172, centre);
+  menuLine(screen, line3, 187, 204, centre);
+  footer(screen, QStringLiteral("Zemblox v.1.2"), 349, 360);
+  return screen;
+}
+
+// The selection frame: a rounded outline two pixels thick, decided per pixel centre so the
+// corners come out the same every time.
+bool insideRounded(double x, double y, double left, double top, double right, double bottom, double r) {
+  const double cx = std::clamp(x, left + r, right - r), cy = std::clamp(y, top + r, bottom - r);
+  return std::hypot(x - cx, y - cy) <= r;
+}
+
+Figure menuFrame() {
+  Figure f{QImage(108, 29, QImage::Format_RGB32), QImage(108, 29, QImage::Format_RGB32)};
+  f.colours.fill(qRgb(255, 255, 255));
+  f.silhouette.fill(qRgb(0, 0, 0));
+  for (int y = 0; y < 29; ++y)
+    for (int x = 0; x < 108; ++x) {
+      const double px = x + 0.5, py = y + 0.5;
+      const bool outer = insideRounded(px, py, 0, 0, 108, 29, 7);
+      const bool inner = insideRounded(px, py, 2, 2, 106, 27, 5);
+      if (outer && !inner) {
+        f.colours.setPixel(x, y, kFrameRed);
+        f.silhouette.setPixel(x, y, qRgb(255, 255, 255));
+      }
+    }
+  return f;
+}
+
+QImage pauseStrip() {
+  QImage strip(304, 31, QImage::Format_RGB32);
+  strip.fill(kStripBlue);
+  const QRgb key = qRgb(255, 214, 90), label = qRgb(200, 210, 240);
+  auto small = [](const QString& s, int size) { return inkOf(s, artFont(kSans, QFont::Bold), size); };
+  auto place = [&](const Ink& ink, double centreX, int top, QRgb colour) {
+    paintInk(strip, ink, int(std::lround(centreX - ink.alpha.width() / 2.0)), top, colour);
+  };
+  place(small(QStringLiteral("F10"), 11), 46, 3, key);
+  place(inkOf(QStringLiteral("Выход в меню"), artFont(kSans, QFont::Normal), 10), 46, 17, label);
+  place(small(QStringLiteral("Enter"), 11), 258, 3, key);
+  place(inkOf(QStringLiteral("Продолжить"), artFont(kSans, QFont::Normal), 10), 258, 17, label);
+  const Ink title = inkOfHeight(QStringLiteral("ПАУЗА"), artFont(kSans, QFont::Bold), 21);
+  const int tx = int(std::lround(152 - (title.alpha.width() + 1) / 2.0));
+  paintInk(strip, title, tx + 1, 5, qRgb(0, 0, 0));
+  paintInk(strip, title, tx, 4, [](int, int y) {
+    return ramp({qRgb(255, 250, 200), qRgb(255, 200, 60), qRgb(240, 120, 30)}, (y - 4) / 21.0, 5);
+  });
+  return strip;
+}
+
+// A figure at twice the size, as crisp as the sprite itself.
+void drawFigure2x(QImage& target, const Figure& f, int x, int y) {
+  for (int fy = 0; fy < f.colours.height(); ++fy)
+    for (int fx = 0; fx < f.colours.width(); ++fx) {
+      if ((f.silhouette.pixel(fx, fy) & 0xffffff) == 0) continue;
+      for (int k = 0; k < 4; ++k) target.setPixel(x + 2 * fx + k % 2, y + 2 * fy + k / 2, f.colours.pixel(fx, fy));
+    }
+}
+
+void crossOut(QImage& target, int x, int y, int w, int h) {
+  QPainter p(&target);
+  p.setRenderHint(QPainter::Antialiasing, false);
+  for (int pass = 0; pass < 2; ++pass) {
+    p.setPen(QPen(pass == 0 ? QColor(60, 0, 0) : QColor(255, 0, 0), pass == 0 ? 6 : 4, Qt::SolidLine, Qt::SquareCap));
+    p.drawLine(x, y, x + w, y + h);
+    p.drawLine(x + w, y, x, y + h);
+  }
+}
+
+QImage resultBanner(const ArtBook& book) {
+  QImage banner(304, 147, QImage::Format_RGB32);
+  const Figure p1 = walkFrame(book, 1, 0, 0), p2 = walkFrame(book, 2, 0, 0);
+  const Figure cup = [&] {
+    const Grid& g = book.grid("kubok");
+    SymbolCanvas c(g.width, g.height);
+    c.stamp(g, 0, 0);
+    return Figure{c.render(book.palette("kubok"), qRgb(255, 255, 255)), c.silhouette()};
+  }();
+  for (int band = 0; band < 3; ++band) {
+    const int top = 49 * band;
+    QPainter p(&banner);
+    p.fillRect(0, top, 304, 49, QColor(kBannerBlue));
+    p.fillRect(0, top, 304, 1, QColor(kBannerRed));
+    p.fillRect(0, top + 48, 304, 1, QColor(kBannerRed));
+    p.end();
+    // Player 1 on the left, player 2 on the right, each 34 x 44 at twice the size.
+    const int fy = top + 3, leftX = 70, rightX = 200;
+    drawFigure2x(banner, p1, leftX, fy);
+    drawFigure2x(banner, p2, rightX, fy);
+    if (band == 0) crossOut(banner, rightX + 3, fy + 4, 28, 36);
+    if (band == 1) crossOut(banner, leftX + 3, fy + 4, 28, 36);
+    // The winner's cup beside the winner; a draw shows the two facing each other.
+    auto drawCup = [&](int cx) {
+      for (int y = 0; y < cup.colours.height(); ++y)
+        for (int x = 0; x < cup.colours.width(); ++x)
+          if (cup.silhouette.pixel(x, y) & 0xffffff) banner.setPixel(cx + x, top + 14 + y, cup.colours.pixel(x, y));
+    };
+    if (band == 0) drawCup(leftX - 26);
+    if (band == 1) drawCup(rightX + 45);
+    const QString middle = band == 2 ? QStringLiteral("=") : QStringLiteral("VS");
+    const Ink ink = inkOfHeight(middle, artFont(kSans, QFont::Bold), band == 2 ? 12 : 18);
+    const int mx = 152 - ink.alpha.width() / 2, my = top + 24 - ink.alpha.height() / 2;
+    paintInk(banner, ink, mx + 1, my + 1, qRgb(0, 0, 40));
+    paintInk(banner, ink, mx, my, qRgb(255, 214, 90));
+  }
+  return banner;
+}
+
+// The window icon: the bomb, big, with a bright spark, on a transparent ground.
+QImage icon() {
+  QImage image(32, 32, QImage::Format_ARGB32);
+  image.fill(Qt::transparent);
+  QPainter p(&image);
+  p.setRenderHint(QPainter::Antialiasing, true);
+  const QPointF centre(14, 19);
+  QRadialGradient body(QPointF(10, 14), 15);
+  body.setColorAt(0, QColor(110, 116, 150));
+  body.setColorAt(0.5, QColor(40, 42, 64));
+  body.setColorAt(1, QColor(10, 10, 18));
+  p.setPen(QPen(QColor(8, 8, 14), 1.5));
+  p.setBrush(body);
+  p.drawEllipse(centre, 11.5, 11.5);
+  p.setPen(Qt::NoPen);
+  p.setBrush(QColor(255, 255, 255, 230));
+  p.drawEllipse(QPointF(9.5, 14), 2.6, 3.2);
+  p.setBrush(QColor(170, 176, 196));
+  p.setPen(QPen(QColor(8, 8, 14), 1));
+  p.drawRect(QRectF(17.5, 6.5, 5, 4));
+  QPainterPath fuse;
+  fuse.moveTo(20, 6.5);
+  fuse.cubicTo(21, 2, 24, 3, 25.5, 5);
+  p.setBrush(Qt::NoBrush);
+  p.setPen(QPen(QColor(160, 110, 52), 1.6));
+  p.drawPath(fuse);
+  p.setPen(Qt::NoPen);
+  for (int k = 0; k < 8; ++k) {
+    const double a = k * 3.14159265358979 / 4;
+    const double len = k % 2 ? 3.0 : 5.0;
+    p.setPen(QPen(k % 2 ? QColor(255, 120, 30) : QColor(255, 230, 70), 1.4, Qt::SolidLine, Qt::RoundCap));
+    p.drawLine(QPointF(26, 5), QPointF(26 + std::cos(a) * len, 5 + std::sin(a) * len));
+  }
+  p.setPen(Qt::NoPen);
+  p.setBrush(QColor(255, 255, 240));
+  p.drawEllipse(QPointF(26, 5), 1.6, 1.6);
+  return image;
+}
+
+}  // namespace
+
+void makeScreens(const ArtBook& book, Output& out) {
+  // The two screens share one palette, so what they have in common is identical.
+  const std::vector<QImage> screens = toIndexed8(
+      {menuScreen(book, QStringLiteral("СТАРТ"), QStringLiteral("ОПЦИИ"), QStringLiteral("ВЫХОД")),
+       menuScreen(book, QStringLiteral("HOST GAME"), QStringLiteral("JOIN GAME"), QStringLiteral("Назад"))},
+      {kMenuGround});
+  out.bmp8Indexed("MENU", screens[0]);
+  const Figure frame = menuFrame();
+  out.masked8("menuramka", "menuramkamaska", maskedPair(frame.colours, frame.silhouette));
+  out.bmp8Indexed("help", screens[1]);
+  QImage header(304, 31, QImage::Format_RGB32);
+  header.fill(kStripBlue);
+  out.bmp8("shapka", header);
+  out.bmp8("pausa", pauseStrip(), {kStripBlue});
+  out.bmp24("winRaund", resultBanner(book));
+  out.png("MAINICON", icon());
+}
+
+}  // namespace assetgen
