@@ -19,10 +19,26 @@ struct Span {
 // Works in 64 bits so that no caller's coordinates can overflow.
 bool Clip(int x, int y, int sx, int sy, int w, int h, QSize dst, QSize src, Span& out) {
   int64_t X = x, Y = y, SX = sx, SY = sy, W = w, H = h;
-  if (SX < 0) { X -= SX; W += SX; SX = 0; }
-  if (SY < 0) { Y -= SY; H += SY; SY = 0; }
-  if (X < 0) { SX -= X; W += X; X = 0; }
-  if (Y < 0) { SY -= Y; H += Y; Y = 0; }
+  if (SX < 0) {
+    X -= SX;
+    W += SX;
+    SX = 0;
+  }
+  if (SY < 0) {
+    Y -= SY;
+    H += SY;
+    SY = 0;
+  }
+  if (X < 0) {
+    SX -= X;
+    W += X;
+    X = 0;
+  }
+  if (Y < 0) {
+    SY -= Y;
+    H += Y;
+    Y = 0;
+  }
   W = std::min({W, int64_t{src.width()} - SX, int64_t{dst.width()} - X});
   H = std::min({H, int64_t{src.height()} - SY, int64_t{dst.height()} - Y});
   if (W <= 0 || H <= 0) return false;

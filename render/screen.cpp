@@ -47,9 +47,10 @@ QImage WhitePicture(int w, int h) {
 
 }  // namespace
 
-Screen::Screen(PictureSource source)
-    : source_(std::move(source)), font_(TextFont()), metrics_(font_) {
-  const auto load = [this](const char* name) { return source_ ? source_(QString::fromLatin1(name)) : QImage(); };
+Screen::Screen(PictureSource source) : source_(std::move(source)), font_(TextFont()), metrics_(font_) {
+  const auto load = [this](const char* name) {
+    return source_ ? source_(QString::fromLatin1(name)) : QImage();
+  };
   pic_.MENU = load("MENU");
   pic_.menuramka = load("menuramka");
   pic_.menuramkamaska = load("menuramkamaska");
@@ -130,8 +131,8 @@ void Screen::DrawFrame(const Battle& battle) {
           break;
         case CellFire: {
           const FlameSlot& f = battle.flames[r][c];
-          CopyRect(backBuffer_, x, y, pic_.fire, Px(int64_t{kTile} * f.timer), Px(int64_t{kTile} * f.piece), kTile, kTile,
-                   RasterOp::Copy);
+          CopyRect(backBuffer_, x, y, pic_.fire, Px(int64_t{kTile} * f.timer), Px(int64_t{kTile} * f.piece),
+                   kTile, kTile, RasterOp::Copy);
           break;
         }
         case CellBonusBomb:
@@ -192,7 +193,8 @@ void Screen::DrawClock(int32_t minutes, int32_t seconds) {
   put(' ');
   const int length = int(out - text.data());
 
-  const bool same = length == clockLength_ && std::memcmp(text.data(), clockText_.data(), size_t(length)) == 0;
+  const bool same =
+      length == clockLength_ && std::memcmp(text.data(), clockText_.data(), size_t(length)) == 0;
   if (!same) {
     clockText_ = text;
     clockLength_ = length;
@@ -201,7 +203,8 @@ void Screen::DrawClock(int32_t minutes, int32_t seconds) {
   } else if (clockOnWindow_) {
     return;  // the window shows exactly this already
   }
-  CopyRect(windowImage_, kClockX, kClockY, clockBox_, 0, 0, clockBox_.width(), clockBox_.height(), RasterOp::Copy);
+  CopyRect(windowImage_, kClockX, kClockY, clockBox_, 0, 0, clockBox_.width(), clockBox_.height(),
+           RasterOp::Copy);
   clockOnWindow_ = true;
   Present(QRect(kClockX, kClockY, clockBox_.width(), clockBox_.height()).intersected(kWholeWindow));
 }
@@ -227,7 +230,8 @@ QRect Screen::DrawText(int x, int y, const QString& text) {
   if (box.isNull()) return {};
   CopyRect(windowImage_, x, y, box, 0, 0, box.width(), box.height(), RasterOp::Copy);
   const QRect changed = QRect(x, y, box.width(), box.height()).intersected(kWholeWindow);
-  if (changed.intersects(QRect(kClockX, kClockY, clockBox_.width(), clockBox_.height()))) clockOnWindow_ = false;
+  if (changed.intersects(QRect(kClockX, kClockY, clockBox_.width(), clockBox_.height())))
+    clockOnWindow_ = false;
   return changed;
 }
 
@@ -249,8 +253,8 @@ void Screen::DrawPauseBanner() {
 void Screen::Menuha(int32_t screenState, int32_t menuItem) {
   const QImage& screen = screenState == kStMenu ? pic_.MENU : pic_.help;
   CopyRect(backBuffer_, 0, 0, screen, 0, 0, kWindowWidth, kWindowHeight, RasterOp::Copy);
-  MaskedDraw(backBuffer_, 101, Px(90 + 30 * int64_t{menuItem}), pic_.menuramka, pic_.menuramkamaska, 0, 0, kMenuFrameW,
-             kMenuFrameH);
+  MaskedDraw(backBuffer_, 101, Px(90 + 30 * int64_t{menuItem}), pic_.menuramka, pic_.menuramkamaska, 0, 0,
+             kMenuFrameW, kMenuFrameH);
   CopyRect(windowImage_, 0, 0, backBuffer_, 0, 0, kWindowWidth, kWindowHeight, RasterOp::Copy);
   clockOnWindow_ = false;
   Present(kWholeWindow);

@@ -20,12 +20,14 @@ PictureSource Pictures() {
   if (QFile::exists(QStringLiteral(":/assets/fon.bmp"))) return BuiltInPictures();
   return [](const QString& name) {
     static const QHash<QString, QSize> sizes = {
-        {"MENU", {304, 364}},    {"menuramka", {108, 29}}, {"menuramkamaska", {108, 29}}, {"help", {304, 364}},
-        {"shapka", {304, 31}},   {"kubok", {15, 21}},      {"kubokMaska", {15, 21}},      {"bomber1", {68, 88}},
-        {"bomber1mask", {68, 88}}, {"bomber2", {68, 88}},  {"bomber2mask", {68, 88}},     {"bomba", {32, 16}},
-        {"bombamask", {32, 16}}, {"fire", {224, 128}},     {"fon", {400, 400}},           {"block", {16, 16}},
-        {"kirpich", {16, 16}},   {"bonusB", {32, 16}},     {"bonusF", {32, 16}},          {"b1boom", {240, 22}},
-        {"b1boomMask", {240, 22}}, {"b2boom", {240, 22}},  {"b2boomMask", {240, 22}},     {"pausa", {304, 31}},
+        {"MENU", {304, 364}},     {"menuramka", {108, 29}},  {"menuramkamaska", {108, 29}},
+        {"help", {304, 364}},     {"shapka", {304, 31}},     {"kubok", {15, 21}},
+        {"kubokMaska", {15, 21}}, {"bomber1", {68, 88}},     {"bomber1mask", {68, 88}},
+        {"bomber2", {68, 88}},    {"bomber2mask", {68, 88}}, {"bomba", {32, 16}},
+        {"bombamask", {32, 16}},  {"fire", {224, 128}},      {"fon", {400, 400}},
+        {"block", {16, 16}},      {"kirpich", {16, 16}},     {"bonusB", {32, 16}},
+        {"bonusF", {32, 16}},     {"b1boom", {240, 22}},     {"b1boomMask", {240, 22}},
+        {"b2boom", {240, 22}},    {"b2boomMask", {240, 22}}, {"pausa", {304, 31}},
         {"winRaund", {304, 147}}};
     QImage img(sizes.value(name), QImage::Format_RGB32);
     img.fill(name.contains("ask") ? Qt::black : QColor(52, 108, 108));
@@ -38,7 +40,8 @@ PictureSource Pictures() {
 Battle BusyArena() {
   Battle b([](int32_t) { return 0; }, nullptr);
   b.fieldMax = 18;
-  const int32_t cycle[] = {CellBrick, CellBomb, CellFire, CellBonusBomb, CellFire, CellBonusFire, CellBrick, CellFire};
+  const int32_t cycle[] = {CellBrick, CellBomb,      CellFire,  CellBonusBomb,
+                           CellFire,  CellBonusFire, CellBrick, CellFire};
   int k = 0;
   for (int r = 0; r <= 18; ++r) {
     for (int c = 0; c <= 18; ++c) {

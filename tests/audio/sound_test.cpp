@@ -1,4 +1,6 @@
 // The three sound channels: the files they are played from, and what the mixer really plays.
+#include "sound.h"
+
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -20,8 +22,6 @@
 #include <string>
 #include <thread>
 #include <vector>
-
-#include "sound.h"
 
 namespace zemblox {
 namespace {
@@ -143,7 +143,8 @@ TEST_F(SoundTest, WritesTheThreeFilesByteForByte) {
       EXPECT_EQ(ReadAll(TempFile(n)), sounds[n - 1]) << n << ".wav, start " << start;
       EXPECT_TRUE(channels.IsOpen(n)) << "channel " << n;
     }
-    EXPECT_EQ(QDir(temp.path()).entryList(QDir::Files | QDir::Hidden).size(), 3) << "no leftovers beside them";
+    EXPECT_EQ(QDir(temp.path()).entryList(QDir::Files | QDir::Hidden).size(), 3)
+        << "no leftovers beside them";
   }
 }
 
@@ -208,7 +209,8 @@ TEST_F(SoundTest, FailureOnTheSecondFileLeavesTheFirstAndOpensNothing) {
     channels.Prepare();
     ADD_FAILURE() << "no error";
   } catch (const std::runtime_error& e) {
-    EXPECT_EQ(std::string(e.what()), "Cannot create file \"" + TempFile(2).toStdString() + "\". Is a directory");
+    EXPECT_EQ(std::string(e.what()),
+              "Cannot create file \"" + TempFile(2).toStdString() + "\". Is a directory");
   }
   EXPECT_EQ(ReadAll(TempFile(1)), sounds[0]);
   EXPECT_FALSE(QFileInfo::exists(TempFile(3)));
@@ -307,7 +309,8 @@ TEST_F(PlaybackTest, RequestPlaysTheEffectAndASecondOneRestartsIt) {
   const qsizetype restart = out.indexOf(opening, cut + 1);
   ASSERT_GT(restart, cut) << "two starts";
   EXPECT_LT(restart - cut, third.size()) << "the first playback was cut off";
-  EXPECT_EQ(out.mid(cut, restart - cut), third.left(restart - cut)) << "up to the cut it played from the start";
+  EXPECT_EQ(out.mid(cut, restart - cut), third.left(restart - cut))
+      << "up to the cut it played from the start";
   EXPECT_EQ(out.mid(restart, third.size()), third) << "the second playback runs whole";
   EXPECT_EQ(out.count(first), 1) << "the other channels are left alone";
 }

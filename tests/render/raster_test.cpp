@@ -1,11 +1,11 @@
 // The rectangle copy and the masked draw on plain pictures.
+#include "raster.h"
+
 #include <gtest/gtest.h>
 
 #include <QImage>
 #include <cstdint>
 #include <random>
-
-#include "raster.h"
 
 namespace zemblox {
 namespace {
@@ -78,7 +78,8 @@ TEST(CopyRect, ClipsToBothPictures) {
     for (int y = 0; y < dst.height(); ++y) {
       for (int x = 0; x < dst.width(); ++x) {
         const int64_t sx = int64_t{c.sx} + x - c.x, sy = int64_t{c.sy} + y - c.y;
-        const bool inRect = x >= int64_t{c.x} && x < int64_t{c.x} + c.w && y >= int64_t{c.y} && y < int64_t{c.y} + c.h;
+        const bool inRect =
+            x >= int64_t{c.x} && x < int64_t{c.x} + c.w && y >= int64_t{c.y} && y < int64_t{c.y} + c.h;
         const bool fromSource = inRect && sx >= 0 && sx < src.width() && sy >= 0 && sy < src.height();
         const QRgb want = fromSource ? src.pixel(int(sx), int(sy)) : before.pixel(x, y);
         ASSERT_EQ(dst.pixel(x, y), want) << c.what << ", at (" << x << ", " << y << ")";
@@ -119,7 +120,8 @@ struct Sprite {
   QImage sprite = Filled(6, 5, 0xffffffff);
   QImage mask = Filled(6, 5, 0xff000000);
   Sprite() {
-    const QRgb colours[] = {0xffffffff, 0xff000000, 0xffff0000, 0xff00ff00, 0xff0000ff, 0xff7f7f7f, 0xff010203};
+    const QRgb colours[] = {0xffffffff, 0xff000000, 0xffff0000, 0xff00ff00,
+                            0xff0000ff, 0xff7f7f7f, 0xff010203};
     int k = 0;
     for (int y = 1; y < 4; ++y)
       for (int x = 1; x < 5; ++x) {
@@ -132,8 +134,8 @@ struct Sprite {
 
 TEST(MaskedDraw, FigureTakesTheSpriteColourAndTheRestShowsThrough) {
   const Sprite s;
-  const QImage backgrounds[] = {Filled(10, 8, 0xffffffff), Filled(10, 8, 0xff000000), Filled(10, 8, 0xff346c6c),
-                                Noise(10, 8, 5)};
+  const QImage backgrounds[] = {Filled(10, 8, 0xffffffff), Filled(10, 8, 0xff000000),
+                                Filled(10, 8, 0xff346c6c), Noise(10, 8, 5)};
   for (const QImage& background : backgrounds) {
     QImage dst = background;
     MaskedDraw(dst, 2, 1, s.sprite, s.mask, 0, 0, 6, 5);
@@ -142,7 +144,8 @@ TEST(MaskedDraw, FigureTakesTheSpriteColourAndTheRestShowsThrough) {
         const int fx = x - 2, fy = y - 1;
         const bool figure = fx >= 0 && fx < 6 && fy >= 0 && fy < 5 && s.mask.pixel(fx, fy) == 0xffffffffu;
         const QRgb want = figure ? s.sprite.pixel(fx, fy) : background.pixel(x, y);
-        ASSERT_EQ(dst.pixel(x, y), want) << "at (" << x << ", " << y << ") over " << std::hex << background.pixel(0, 0);
+        ASSERT_EQ(dst.pixel(x, y), want)
+            << "at (" << x << ", " << y << ") over " << std::hex << background.pixel(0, 0);
       }
     }
     QImage twice = dst;

@@ -1,4 +1,6 @@
 // The battle screen and the menu screen, drawn with synthetic pictures and read back pixel by pixel.
+#include "screen.h"
+
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -7,7 +9,6 @@
 #include <functional>
 #include <vector>
 
-#include "screen.h"
 #include "test_art.h"
 
 namespace zemblox {
@@ -37,10 +38,10 @@ class ScreenTest : public ::testing::Test {
 // The pictures are asked for once each, in the order the game has always loaded them; the two
 // banners only when they are shown.
 TEST_F(ScreenTest, LoadsEveryPictureOnceInTableOrder) {
-  const QStringList expected = {"MENU",    "menuramka",   "menuramkamaska", "help",    "shapka",     "kubok",
-                                "kubokMaska", "bomber1",  "bomber1mask",    "bomber2", "bomber2mask", "bomba",
-                                "bombamask", "fire",      "fon",            "block",   "kirpich",    "bonusB",
-                                "bonusF",  "b1boom",      "b1boomMask",     "b2boom",  "b2boomMask"};
+  const QStringList expected = {
+      "MENU",        "menuramka", "menuramkamaska", "help",   "shapka",     "kubok",  "kubokMaska", "bomber1",
+      "bomber1mask", "bomber2",   "bomber2mask",    "bomba",  "bombamask",  "fire",   "fon",        "block",
+      "kirpich",     "bonusB",    "bonusF",         "b1boom", "b1boomMask", "b2boom", "b2boomMask"};
   EXPECT_EQ(art.requested(), expected);
 
   Battle b = ArenaFrom({});
@@ -68,9 +69,9 @@ struct Placement {
   const char* sprite;
   const char* mask;  // nullptr: an opaque copy
   QRect from;
-  QPoint at;             // in the window
-  const char* beneath;   // what the frame lies over
-  QPoint beneathAt;      // where that picture's (0, 0) is in the window
+  QPoint at;            // in the window
+  const char* beneath;  // what the frame lies over
+  QPoint beneathAt;     // where that picture's (0, 0) is in the window
 };
 
 Battle WithPlayer(int index, int x, int y, int frame, int facing) {
@@ -120,36 +121,132 @@ std::function<void(Screen&)> Menu(int state, int item) {
 TEST_F(ScreenTest, DrawsEachFrameAtItsPlace) {
   const QPoint arena = kArenaOrigin;
   const Placement cases[] = {
-      {"player 1 walk frame (3, 3)", Frame(WithPlayer(0, 88, 120, 3, 3)), "bomber1", "bomber1mask", {51, 66, 17, 22},
-       QPoint(79, 105) + arena, "fon", arena},
-      {"player 2 walk frame (3, 3)", Frame(WithPlayer(1, 200, 40, 3, 3)), "bomber2", "bomber2mask", {51, 66, 17, 22},
-       QPoint(191, 25) + arena, "fon", arena},
-      {"player 1 walk frame (1, 2)", Frame(WithPlayer(0, 24, 24, 1, 2)), "bomber1", "bomber1mask", {17, 44, 17, 22},
-       QPoint(15, 9) + arena, "fon", arena},
-      {"a walk frame of 4 shows frame 0", Frame(WithPlayer(1, 24, 24, 4, 1)), "bomber2", "bomber2mask",
-       {0, 22, 17, 22}, QPoint(15, 9) + arena, "fon", arena},
-      {"player 1 death frame 11", Frame(Dying(0, 100, 60, 0)), "b1boom", "b1boomMask", {220, 0, 20, 22},
-       QPoint(90, 45) + arena, "fon", arena},
-      {"player 2 death frame 0", Frame(Dying(1, 100, 60, 11)), "b2boom", "b2boomMask", {0, 0, 20, 22},
-       QPoint(90, 45) + arena, "fon", arena},
-      {"flame cell (13, 7)", Frame(WithFlame(5, 9, 13, FlameBrick)), "fire", nullptr, {208, 112, 16, 16},
-       QPoint(144, 80) + arena, nullptr, {}},
-      {"block", Frame(ArenaFrom({"", "", "", "...#"})), "block", nullptr, {0, 0, 16, 16}, QPoint(48, 48) + arena,
-       nullptr, {}},
-      {"brick", Frame(ArenaFrom({"", "", "+"})), "kirpich", nullptr, {0, 0, 16, 16}, QPoint(0, 32) + arena, nullptr,
+      {"player 1 walk frame (3, 3)",
+       Frame(WithPlayer(0, 88, 120, 3, 3)),
+       "bomber1",
+       "bomber1mask",
+       {51, 66, 17, 22},
+       QPoint(79, 105) + arena,
+       "fon",
+       arena},
+      {"player 2 walk frame (3, 3)",
+       Frame(WithPlayer(1, 200, 40, 3, 3)),
+       "bomber2",
+       "bomber2mask",
+       {51, 66, 17, 22},
+       QPoint(191, 25) + arena,
+       "fon",
+       arena},
+      {"player 1 walk frame (1, 2)",
+       Frame(WithPlayer(0, 24, 24, 1, 2)),
+       "bomber1",
+       "bomber1mask",
+       {17, 44, 17, 22},
+       QPoint(15, 9) + arena,
+       "fon",
+       arena},
+      {"a walk frame of 4 shows frame 0",
+       Frame(WithPlayer(1, 24, 24, 4, 1)),
+       "bomber2",
+       "bomber2mask",
+       {0, 22, 17, 22},
+       QPoint(15, 9) + arena,
+       "fon",
+       arena},
+      {"player 1 death frame 11",
+       Frame(Dying(0, 100, 60, 0)),
+       "b1boom",
+       "b1boomMask",
+       {220, 0, 20, 22},
+       QPoint(90, 45) + arena,
+       "fon",
+       arena},
+      {"player 2 death frame 0",
+       Frame(Dying(1, 100, 60, 11)),
+       "b2boom",
+       "b2boomMask",
+       {0, 0, 20, 22},
+       QPoint(90, 45) + arena,
+       "fon",
+       arena},
+      {"flame cell (13, 7)",
+       Frame(WithFlame(5, 9, 13, FlameBrick)),
+       "fire",
+       nullptr,
+       {208, 112, 16, 16},
+       QPoint(144, 80) + arena,
+       nullptr,
        {}},
-      {"player 1 icon", Header(WithWins(0, 0)), "bomber1", "bomber1mask", {0, 0, 17, 22}, {4, 4}, "shapka", {0, 0}},
-      {"player 2 icon", Header(WithWins(0, 0)), "bomber2", "bomber2mask", {0, 0, 17, 22}, {283, 4}, "shapka", {0, 0}},
-      {"menu frame on line 1", Menu(1, 1), "menuramka", "menuramkamaska", {0, 0, 108, 29}, {101, 120}, "MENU", {0, 0}},
-      {"menu frame on line 2", Menu(1, 2), "menuramka", "menuramkamaska", {0, 0, 108, 29}, {101, 150}, "MENU", {0, 0}},
-      {"menu frame on line 3", Menu(1, 3), "menuramka", "menuramkamaska", {0, 0, 108, 29}, {101, 180}, "MENU", {0, 0}},
-      {"help frame outside the menu", Menu(2, 3), "menuramka", "menuramkamaska", {0, 0, 108, 29}, {101, 180}, "help",
+      {"block",
+       Frame(ArenaFrom({"", "", "", "...#"})),
+       "block",
+       nullptr,
+       {0, 0, 16, 16},
+       QPoint(48, 48) + arena,
+       nullptr,
+       {}},
+      {"brick",
+       Frame(ArenaFrom({"", "", "+"})),
+       "kirpich",
+       nullptr,
+       {0, 0, 16, 16},
+       QPoint(0, 32) + arena,
+       nullptr,
+       {}},
+      {"player 1 icon",
+       Header(WithWins(0, 0)),
+       "bomber1",
+       "bomber1mask",
+       {0, 0, 17, 22},
+       {4, 4},
+       "shapka",
+       {0, 0}},
+      {"player 2 icon",
+       Header(WithWins(0, 0)),
+       "bomber2",
+       "bomber2mask",
+       {0, 0, 17, 22},
+       {283, 4},
+       "shapka",
+       {0, 0}},
+      {"menu frame on line 1",
+       Menu(1, 1),
+       "menuramka",
+       "menuramkamaska",
+       {0, 0, 108, 29},
+       {101, 120},
+       "MENU",
+       {0, 0}},
+      {"menu frame on line 2",
+       Menu(1, 2),
+       "menuramka",
+       "menuramkamaska",
+       {0, 0, 108, 29},
+       {101, 150},
+       "MENU",
+       {0, 0}},
+      {"menu frame on line 3",
+       Menu(1, 3),
+       "menuramka",
+       "menuramkamaska",
+       {0, 0, 108, 29},
+       {101, 180},
+       "MENU",
+       {0, 0}},
+      {"help frame outside the menu",
+       Menu(2, 3),
+       "menuramka",
+       "menuramkamaska",
+       {0, 0, 108, 29},
+       {101, 180},
+       "help",
        {0, 0}},
   };
   for (const Placement& c : cases) {
     c.draw(screen);
     if (c.mask)
-      EXPECT_TRUE(MaskedRegionIs(window(), c.at, art[c.sprite], art[c.mask], c.from, art[c.beneath], c.beneathAt))
+      EXPECT_TRUE(
+          MaskedRegionIs(window(), c.at, art[c.sprite], art[c.mask], c.from, art[c.beneath], c.beneathAt))
           << c.what;
     else
       EXPECT_TRUE(RegionIs(window(), c.at, art[c.sprite], c.from)) << c.what;
@@ -159,16 +256,14 @@ TEST_F(ScreenTest, DrawsEachFrameAtItsPlace) {
 TEST_F(ScreenTest, HeaderShowsOneTrophyPerWin) {
   const int p1[] = {24, 44, 64, 84};
   const int p2[] = {263, 243, 223, 203};
-  const struct {
-    int wins1, wins2;
-  } scores[] = {{4, 4}, {0, 3}, {2, 0}, {1, 1}};
+  const struct { int wins1, wins2; } scores[] = {{4, 4}, {0, 3}, {2, 0}, {1, 1}};
   for (const auto& score : scores) {
     screen.DrawHeader(WithWins(score.wins1, score.wins2));
     for (int k = 0; k < 4; ++k) {
       for (const auto& [x, won] : {std::pair{p1[k], k < score.wins1}, std::pair{p2[k], k < score.wins2}}) {
         if (won)
-          EXPECT_TRUE(MaskedRegionIs(window(), {x, 5}, art["kubok"], art["kubokMaska"], {0, 0, 15, 21}, art["shapka"],
-                                     {0, 0}))
+          EXPECT_TRUE(MaskedRegionIs(window(), {x, 5}, art["kubok"], art["kubokMaska"], {0, 0, 15, 21},
+                                     art["shapka"], {0, 0}))
               << "trophy at x = " << x << " for " << score.wins1 << ":" << score.wins2;
         else
           EXPECT_TRUE(RegionIs(window(), {x, 5}, art["shapka"], {x, 5, 15, 21}))
@@ -190,21 +285,24 @@ TEST_F(ScreenTest, ComposesTheWholeArenaFromTheBackgroundUp) {
   screen.DrawFrame(b);
   // The floor shows the background, the other cells their tiles.
   EXPECT_TRUE(RegionIs(window(), QPoint(16, 16) + kArenaOrigin, art["fon"], {16, 16, 32, 16})) << "floor";
-  EXPECT_TRUE(RegionIs(window(), QPoint(0, 16 * 3) + kArenaOrigin, art["fon"], {0, 48, 304, 256})) << "empty rows";
+  EXPECT_TRUE(RegionIs(window(), QPoint(0, 16 * 3) + kArenaOrigin, art["fon"], {0, 48, 304, 256}))
+      << "empty rows";
   EXPECT_TRUE(RegionIs(window(), QPoint(48, 16) + kArenaOrigin, art["kirpich"], {0, 0, 16, 16}));
-  EXPECT_TRUE(MaskedRegionIs(window(), QPoint(64, 16) + kArenaOrigin, art["bomba"], art["bombamask"], {0, 0, 16, 16},
-                             art["fon"], kArenaOrigin));
+  EXPECT_TRUE(MaskedRegionIs(window(), QPoint(64, 16) + kArenaOrigin, art["bomba"], art["bombamask"],
+                             {0, 0, 16, 16}, art["fon"], kArenaOrigin));
   EXPECT_TRUE(RegionIs(window(), QPoint(80, 16) + kArenaOrigin, art["fire"], {208, 0, 16, 16}));
   EXPECT_TRUE(RegionIs(window(), QPoint(96, 16) + kArenaOrigin, art["bonusB"], {0, 0, 16, 16}));
   EXPECT_TRUE(RegionIs(window(), QPoint(112, 16) + kArenaOrigin, art["bonusF"], {0, 0, 16, 16}));
   for (int c = 0; c <= 18; ++c)
-    EXPECT_TRUE(RegionIs(window(), QPoint(16 * c, 0) + kArenaOrigin, art["block"], {0, 0, 16, 16})) << "column " << c;
+    EXPECT_TRUE(RegionIs(window(), QPoint(16 * c, 0) + kArenaOrigin, art["block"], {0, 0, 16, 16}))
+        << "column " << c;
   // The arena is the window's rows 30..333, from the back buffer's top-left 304 x 304.
   EXPECT_TRUE(RegionIs(window(), kArenaOrigin, screen.backBuffer(), {0, 0, 304, 304}));
   // Beyond the visible arena the back buffer holds the background up to 320 x 320.
   EXPECT_TRUE(RegionIs(screen.backBuffer(), {304, 0}, art["fon"], {304, 0, 16, 320}));
   EXPECT_TRUE(RegionIs(screen.backBuffer(), {0, 304}, art["fon"], {0, 304, 320, 16}));
-  EXPECT_EQ(screen.backBuffer().pixel(320, 320), 0xffffffffu) << "the back buffer outside the arena stays white";
+  EXPECT_EQ(screen.backBuffer().pixel(320, 320), 0xffffffffu)
+      << "the back buffer outside the arena stays white";
 }
 
 TEST_F(ScreenTest, BombsAndBonusesBlinkEveryFiveTicks) {
@@ -229,7 +327,8 @@ TEST_F(ScreenTest, FlameShowsTheColumnOfItsTimeAndTheRowOfItsPiece) {
   for (int piece = FlameCentre; piece <= FlameBrick; ++piece) {
     for (int timer = 13; timer >= 0; --timer) {
       screen.DrawFrame(WithFlame(3, 7, timer, piece));
-      ASSERT_TRUE(RegionIs(window(), QPoint(112, 48) + kArenaOrigin, art["fire"], {16 * timer, 16 * piece, 16, 16}))
+      ASSERT_TRUE(
+          RegionIs(window(), QPoint(112, 48) + kArenaOrigin, art["fire"], {16 * timer, 16 * piece, 16, 16}))
           << "timer " << timer << " piece " << piece;
     }
   }
@@ -241,8 +340,8 @@ TEST_F(ScreenTest, DyingPlayerShowsTwelveFramesAndThenNothing) {
   for (int frame = 0; frame < 12; ++frame) {
     b.players[0].dying = 11 - frame;  // as the tick leaves it
     screen.DrawFrame(b);
-    ASSERT_TRUE(MaskedRegionIs(window(), at, art["b1boom"], art["b1boomMask"], {20 * frame, 0, 20, 22}, art["fon"],
-                               kArenaOrigin))
+    ASSERT_TRUE(MaskedRegionIs(window(), at, art["b1boom"], art["b1boomMask"], {20 * frame, 0, 20, 22},
+                               art["fon"], kArenaOrigin))
         << "death frame " << frame;
   }
   b.players[0].dying = -1;
@@ -385,7 +484,8 @@ TEST_F(ScreenTest, ClockIsWhiteOnABlackBox) {
         ASSERT_EQ(px, header.pixel(x, y)) << "outside the box at (" << x << ", " << y << ")";
         continue;
       }
-      ASSERT_TRUE(px == 0xffffffffu || px == 0xff000000u) << "white glyphs on black at (" << x << ", " << y << ")";
+      ASSERT_TRUE(px == 0xffffffffu || px == 0xff000000u)
+          << "white glyphs on black at (" << x << ", " << y << ")";
       white += px == 0xffffffffu;
     }
   }
@@ -457,6 +557,95 @@ TEST_F(ScreenTest, KeepsOneWindowPictureForTheWholeRun) {
   screen.DrawRoundBanner(1);
   EXPECT_EQ(&window(), picture);
   EXPECT_EQ(window().constBits(), pixels) << "the window keeps drawing the same pixels";
+}
+
+// With the rules' own tick in front of every frame, as in a running round.
+class WithTheTick : public ScreenTest {
+ protected:
+  // Player 1 in the top-left corner, player 2 in the bottom-right, nothing else but the border.
+  Battle Round() {
+    Battle b = ArenaFrom({"###################", "#.................#"});
+    for (int r = 2; r <= 18; ++r) b.arena[r][0] = b.arena[r][18] = CellBlock;
+    for (int c = 0; c <= 18; ++c) b.arena[18][c] = CellBlock;
+    b.players[0].alive = b.players[1].alive = true;
+    b.players[0].x = b.players[0].y = 24;
+    b.players[1].x = b.players[1].y = 280;
+    for (Player& p : b.players) {
+      p.power = 2;
+      p.capacity = 1;
+    }
+    return b;
+  }
+};
+
+TEST_F(WithTheTick, BlastFlameBurnsThroughItsFourteenColumns) {
+  Battle b = Round();
+  b.arena[9][9] = CellBomb;
+  b.bombs[9][9] = BombSlot{0, 1, 1};  // goes off on the next tick
+  for (int column = 13; column >= 0; --column) {
+    b.Tick();
+    screen.DrawFrame(b);
+    ASSERT_TRUE(RegionIs(window(), QPoint(144, 144) + kArenaOrigin, art["fire"], {16 * column, 0, 16, 16}))
+        << "centre, column " << column;
+    ASSERT_TRUE(RegionIs(window(), QPoint(160, 144) + kArenaOrigin, art["fire"],
+                         {16 * column, 16 * FlameEndRight, 16, 16}))
+        << "right arm's end, column " << column;
+  }
+  b.Tick();
+  screen.DrawFrame(b);
+  EXPECT_TRUE(RegionIs(window(), QPoint(128, 128) + kArenaOrigin, art["fon"], {128, 128, 48, 48}))
+      << "burnt out";
+}
+
+TEST_F(WithTheTick, PlayerCaughtByAFlameShowsTheBurstAndThenNothing) {
+  Battle b = Round();
+  b.arena[1][3] = CellFire;  // player 1 walks into it
+  b.flames[1][3] = FlameSlot{13, FlameHoriz, 0};
+  b.players[0].x = 40;
+  b.players[0].y = 24;
+  b.players[0].holdRight = true;
+  int ticks = 0;
+  while (b.players[0].alive && ticks++ < 20) {
+    b.Tick();
+    screen.DrawFrame(b);
+  }
+  ASSERT_FALSE(b.players[0].alive);
+  const QPoint at = QPoint(b.players[0].x - 10, b.players[0].y - 15) + kArenaOrigin;
+  for (int frame = 0; frame < 12; ++frame) {
+    if (frame > 0) {
+      b.Tick();
+      screen.DrawFrame(b);
+    }
+    const QImage beneath = [&] {
+      Battle under = b;
+      under.players[0].dying = -1;
+      Screen reference(art.Source());
+      reference.DrawFrame(under);
+      return reference.windowImage();
+    }();
+    ASSERT_TRUE(MaskedRegionIs(window(), at, art["b1boom"], art["b1boomMask"], {20 * frame, 0, 20, 22},
+                               beneath, {0, 0}))
+        << "death frame " << frame;
+  }
+  b.Tick();
+  screen.DrawFrame(b);
+  Battle without = b;
+  Screen reference(art.Source());
+  without.players[0].x = 999;  // no figure anywhere near
+  reference.DrawFrame(without);
+  EXPECT_TRUE(RegionIs(window(), at, reference.windowImage(), QRect(at, QSize(20, 22))))
+      << "the 13th tick shows nothing";
+}
+
+TEST_F(WithTheTick, FirstTickOfARoundShowsBombsOnTheirFirstFrame) {
+  Battle b = Round();
+  b.players[0].holdBomb = true;
+  b.Tick();  // puts the bomb, animTick becomes 1
+  b.players[0].holdBomb = false;
+  b.players[0].alive = false;  // out of the way of the bomb's picture
+  screen.DrawFrame(b);
+  EXPECT_TRUE(MaskedRegionIs(window(), QPoint(16, 16) + kArenaOrigin, art["bomba"], art["bombamask"],
+                             {0, 0, 16, 16}, art["fon"], kArenaOrigin));
 }
 
 TEST(ScreenWithoutPictures, DrawsWhatItHasAndGoesOn) {

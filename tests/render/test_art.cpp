@@ -13,19 +13,37 @@ struct Spec {
 };
 
 constexpr Spec kPictures[] = {
-    {"MENU", 304, 364, nullptr},       {"menuramka", 108, 29, nullptr}, {"menuramkamaska", 108, 29, "menuramka"},
-    {"help", 304, 364, nullptr},       {"shapka", 304, 31, nullptr},    {"kubok", 15, 21, nullptr},
-    {"kubokMaska", 15, 21, "kubok"},   {"bomber1", 68, 88, nullptr},    {"bomber1mask", 68, 88, "bomber1"},
-    {"bomber2", 68, 88, nullptr},      {"bomber2mask", 68, 88, "bomber2"}, {"bomba", 32, 16, nullptr},
-    {"bombamask", 32, 16, "bomba"},    {"fire", 224, 128, nullptr},     {"fon", 400, 400, nullptr},
-    {"block", 16, 16, nullptr},        {"kirpich", 16, 16, nullptr},    {"bonusB", 32, 16, nullptr},
-    {"bonusF", 32, 16, nullptr},       {"b1boom", 240, 22, nullptr},    {"b1boomMask", 240, 22, "b1boom"},
-    {"b2boom", 240, 22, nullptr},      {"b2boomMask", 240, 22, "b2boom"}, {"pausa", 304, 31, nullptr},
+    {"MENU", 304, 364, nullptr},
+    {"menuramka", 108, 29, nullptr},
+    {"menuramkamaska", 108, 29, "menuramka"},
+    {"help", 304, 364, nullptr},
+    {"shapka", 304, 31, nullptr},
+    {"kubok", 15, 21, nullptr},
+    {"kubokMaska", 15, 21, "kubok"},
+    {"bomber1", 68, 88, nullptr},
+    {"bomber1mask", 68, 88, "bomber1"},
+    {"bomber2", 68, 88, nullptr},
+    {"bomber2mask", 68, 88, "bomber2"},
+    {"bomba", 32, 16, nullptr},
+    {"bombamask", 32, 16, "bomba"},
+    {"fire", 224, 128, nullptr},
+    {"fon", 400, 400, nullptr},
+    {"block", 16, 16, nullptr},
+    {"kirpich", 16, 16, nullptr},
+    {"bonusB", 32, 16, nullptr},
+    {"bonusF", 32, 16, nullptr},
+    {"b1boom", 240, 22, nullptr},
+    {"b1boomMask", 240, 22, "b1boom"},
+    {"b2boom", 240, 22, nullptr},
+    {"b2boomMask", 240, 22, "b2boom"},
+    {"pausa", 304, 31, nullptr},
     {"winRaund", 304, 147, nullptr},
 };
 
 // (picture, x, y) packed into 23 bits: never pure white, never pure black.
-QRgb Unique(int tag, int x, int y) { return 0xff000000u | (uint32_t(tag) << 18) | (uint32_t(x) << 9) | uint32_t(y); }
+QRgb Unique(int tag, int x, int y) {
+  return 0xff000000u | (uint32_t(tag) << 18) | (uint32_t(x) << 9) | uint32_t(y);
+}
 
 bool OnFigure(int x, int y) { return (x + y) % 7 != 3; }
 
@@ -81,20 +99,36 @@ PictureSource TestArt::Source() {
 Battle ArenaFrom(const std::vector<std::string>& rows) {
   Battle b([](int32_t) { return 0; }, nullptr);
   b.fieldMax = 18;
+  for (auto& row : b.bombs)
+    for (BombSlot& bomb : row) bomb.timer = -1;
+  for (auto& row : b.flames)
+    for (FlameSlot& flame : row) flame.timer = -1;
   for (int r = 0; r < int(rows.size()) && r <= 18; ++r) {
     for (int c = 0; c < int(rows[size_t(r)].size()) && c <= 18; ++c) {
       int32_t code = CellEmpty;
       switch (rows[size_t(r)][size_t(c)]) {
-        case '#': code = CellBlock; break;
-        case '+': code = CellBrick; break;
-        case 'o': code = CellBomb; break;
+        case '#':
+          code = CellBlock;
+          break;
+        case '+':
+          code = CellBrick;
+          break;
+        case 'o':
+          code = CellBomb;
+          b.bombs[r][c] = BombSlot{kBombFuse, 1, 1};
+          break;
         case '*':
           code = CellFire;
           b.flames[r][c] = FlameSlot{13, FlameCentre, 0};
           break;
-        case 'B': code = CellBonusBomb; break;
-        case 'F': code = CellBonusFire; break;
-        default: break;
+        case 'B':
+          code = CellBonusBomb;
+          break;
+        case 'F':
+          code = CellBonusFire;
+          break;
+        default:
+          break;
       }
       b.arena[r][c] = code;
     }
@@ -114,16 +148,18 @@ Battle ArenaFrom(const std::vector<std::string>& rows) {
       const QRgb got = img.pixel(at.x() + dx, at.y() + dy);
       const QRgb want = src.pixel(from.x() + dx, from.y() + dy);
       if (got != want)
-        return ::testing::AssertionFailure() << "pixel (" << at.x() + dx << ", " << at.y() + dy << ") is " << std::hex
-                                             << got << ", expected " << want << " from (" << std::dec
-                                             << from.x() + dx << ", " << from.y() + dy << ") of the source";
+        return ::testing::AssertionFailure()
+               << "pixel (" << at.x() + dx << ", " << at.y() + dy << ") is " << std::hex << got
+               << ", expected " << want << " from (" << std::dec << from.x() + dx << ", " << from.y() + dy
+               << ") of the source";
     }
   }
   return ::testing::AssertionSuccess();
 }
 
-::testing::AssertionResult MaskedRegionIs(const QImage& img, QPoint at, const QImage& sprite, const QImage& mask,
-                                          QRect from, const QImage& beneath, QPoint beneathAt) {
+::testing::AssertionResult MaskedRegionIs(const QImage& img, QPoint at, const QImage& sprite,
+                                          const QImage& mask, QRect from, const QImage& beneath,
+                                          QPoint beneathAt) {
   for (int dy = 0; dy < from.height(); ++dy) {
     for (int dx = 0; dx < from.width(); ++dx) {
       const QPoint p(at.x() + dx, at.y() + dy);
@@ -132,8 +168,9 @@ Battle ArenaFrom(const std::vector<std::string>& rows) {
       const QRgb want = figure ? sprite.pixel(s) : beneath.pixel(p - beneathAt);
       const QRgb got = img.pixel(p);
       if (got != want)
-        return ::testing::AssertionFailure() << "pixel (" << p.x() << ", " << p.y() << ") is " << std::hex << got
-                                             << ", expected " << want << (figure ? " (figure)" : " (background)");
+        return ::testing::AssertionFailure()
+               << "pixel (" << p.x() << ", " << p.y() << ") is " << std::hex << got << ", expected " << want
+               << (figure ? " (figure)" : " (background)");
     }
   }
   return ::testing::AssertionSuccess();

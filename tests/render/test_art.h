@@ -36,9 +36,9 @@ class TestArt {
 };
 
 // An arena from up to 19 rows of up to 19 characters; missing cells are floor.
-// '#' block, '+' brick, 'o' bomb, '*' fire (piece 0, timer 13), 'B' extra-bomb bonus,
-// 'F' longer-flame bonus, '.' floor. Both players start dead with no death animation, the
-// clock at 5:00, fieldMax 18.
+// '#' block, '+' brick, 'o' bomb (fresh, power 1, player 1's), '*' fire (piece 0, timer 13),
+// 'B' extra-bomb bonus, 'F' longer-flame bonus, '.' floor. No other bomb or flame is set; both
+// players start dead with no death animation, the clock at 5:00, fieldMax 18.
 Battle ArenaFrom(const std::vector<std::string>& rows);
 
 // img at `at` shows the rectangle `from` of src, pixel for pixel.
@@ -46,8 +46,9 @@ Battle ArenaFrom(const std::vector<std::string>& rows);
 
 // img at `at` shows frame `from` of sprite drawn through mask over `beneath`, where img's
 // pixel p lies over beneath's pixel p - beneathAt.
-::testing::AssertionResult MaskedRegionIs(const QImage& img, QPoint at, const QImage& sprite, const QImage& mask,
-                                          QRect from, const QImage& beneath, QPoint beneathAt);
+::testing::AssertionResult MaskedRegionIs(const QImage& img, QPoint at, const QImage& sprite,
+                                          const QImage& mask, QRect from, const QImage& beneath,
+                                          QPoint beneathAt);
 
 // The rows [top, bottom] of two pictures are identical.
 ::testing::AssertionResult SameRows(const QImage& a, const QImage& b, int top, int bottom);
