@@ -37,10 +37,13 @@ void Restore(Battle& b, const Model& m) {
   b.clockSeconds = m.clockSeconds;
 }
 
-Battle MakeBattle(uint32_t seed) {
+// Sounds are only counted, to show in the report that the busy tick really is busy.
+Battle MakeBattle(uint32_t seed, int64_t* sounds = nullptr) {
   auto gen = std::make_shared<std::mt19937>(seed);
   return Battle([gen](int32_t n) { return std::uniform_int_distribution<int32_t>(0, n - 1)(*gen); },
-                [](int32_t n) { benchmark::DoNotOptimize(n); });
+                [sounds](int32_t) {
+                  if (sounds) ++*sounds;
+                });
 }
 
 // A round at its busiest: both players walking with the bomb key held, thirteen bombs of which
@@ -102,15 +105,18 @@ BENCHMARK(BM_CopyModelBaseline);
 
 // Includes the same copy as the baseline, to put the busy moment back each time.
 void BM_TickBusy(benchmark::State& state) {
-  Battle b = MakeBattle(1);
+  int64_t sounds = 0;
+  Battle b = MakeBattle(1, &sounds);
   MakeBusy(b);
   const Model busy = Save(b);
+  sounds = 0;
   for (auto _ : state) {
     Restore(b, busy);
     b.Tick();
     benchmark::DoNotOptimize(b.arena.data());
     benchmark::ClobberMemory();
   }
+  state.counters["sounds_per_tick"] = static_cast<double>(sounds) / static_cast<double>(state.iterations());
 }
 BENCHMARK(BM_TickBusy);
 
