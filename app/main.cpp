@@ -57,7 +57,8 @@ const QImage& TForm1::windowImage() const { return *windowImage_; }
 bool TForm1::event(QEvent* e) {
   // Only the very first activation counts: later ones come from closing our own dialogs or
   // from switching programs, and must not repeat the start-up work.
-  if (e->type() == QEvent::WindowActivate && activations_++ == 0) {
+  if (e->type() == QEvent::WindowActivate && activations_ == 0) {
+    ++activations_;
     const bool handled = QWidget::event(e);
     FormActivate();
     return handled;

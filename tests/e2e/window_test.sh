@@ -20,7 +20,12 @@ echo "$props" | grep -q '_NET_WM_NAME(UTF8_STRING) = "Zemblox v.1.2"$' || fail "
 # A fixed size: the minimum and the maximum size hints are both 304 by 364.
 echo "$props" | grep -q 'program specified minimum size: 304 by 364' || fail "no fixed minimum size"
 echo "$props" | grep -q 'program specified maximum size: 304 by 364' || fail "no fixed maximum size"
-echo "$props" | grep -q '_MOTIF_WM_HINTS' || fail "no decoration hints"
+# Motif hints: the window manager may offer moving, but no minimise (8), maximise (16) or close (32).
+funcs=$(echo "$props" | sed -n 's/^_MOTIF_WM_HINTS(_MOTIF_WM_HINTS) = \(0x[0-9a-f]*\), \(0x[0-9a-f]*\),.*/\1 \2/p')
+[ -n "$funcs" ] || fail "no Motif hints"
+set -- $funcs
+[ $(( $1 & 1 )) -eq 1 ] || fail "Motif hints carry no function list"
+[ $(( $2 & 0x39 )) -eq 0 ] || fail "Motif hints allow minimise, maximise or close: $2"
 
 # The picture is white until the menu is drawn, then the menu's dark blue ground shows.
 note "the first picture"
