@@ -246,7 +246,7 @@ TEST_P(RealQuestionTest, ModalCentredBoxOverRunningTimers) {
     QString title, text;
     QMessageBox::Icon icon = QMessageBox::NoIcon;
     QMessageBox::StandardButtons buttons;
-    bool yesIsDefault = false, noIsEscape = false;
+    bool yesIsDefault = false, noIsEscape = false, plainText = false;
     Qt::WindowModality modality = Qt::NonModal;
     QPoint centre, screenCentre;
     bool menuDrawnWhileOpen = false;
@@ -269,6 +269,7 @@ TEST_P(RealQuestionTest, ModalCentredBoxOverRunningTimers) {
     seen.yesIsDefault = box->defaultButton() == box->button(QMessageBox::Yes);
     seen.noIsEscape = box->escapeButton() == box->button(QMessageBox::No);
     seen.modality = box->windowModality();
+    seen.plainText = box->textFormat() == Qt::PlainText;
     seen.centre = box->frameGeometry().center();
     seen.screenCentre = window.screen()->geometry().center();
     seen.menuDrawnWhileOpen = menuDrawn;
@@ -298,6 +299,7 @@ TEST_P(RealQuestionTest, ModalCentredBoxOverRunningTimers) {
   EXPECT_TRUE(seen.yesIsDefault);
   EXPECT_TRUE(seen.noIsEscape);
   EXPECT_EQ(seen.modality, Qt::ApplicationModal);
+  EXPECT_TRUE(seen.plainText) << "the version comes off the network and must not be read as markup";
   EXPECT_LE((seen.centre - seen.screenCentre).manhattanLength(), 2)
       << "box centre " << seen.centre.x() << "," << seen.centre.y() << " screen centre " << seen.screenCentre.x()
       << "," << seen.screenCentre.y();
