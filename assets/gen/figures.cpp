@@ -65,14 +65,16 @@ Figure deathFrame(const ArtBook& book, int player, int k) {
   f.silhouette.fill(qRgb(0, 0, 0));
   const QRgb outline = palette.tones.at('o')[0];
 
-  // Frames 0..2: the figure itself, then a white flash, then glowing red.
-  if (k <= 2) {
+  // Frames 0..3: the figure itself, then a white flash, then glowing red as the burst
+  // breaks out of it.
+  if (k <= 3) {
     for (int y = 0; y < kWalkH; ++y)
       for (int x = 0; x < kWalkW; ++x) {
         if ((standing.silhouette.pixel(x, y) & 0xffffff) == 0) continue;
         QRgb c = standing.colours.pixel(x, y);
         if (k == 1) c = c == outline ? qRgb(255, 96, 64) : qRgb(255, 255, 255);
         if (k == 2) c = c == outline ? qRgb(120, 8, 16) : qRgb(255, qGreen(c) * 2 / 5, qBlue(c) / 4);
+        if (k == 3) c = c == outline ? qRgb(90, 4, 12) : qRgb(200, qGreen(c) / 5, qBlue(c) / 8);
         f.colours.setPixel(x + 1, y, c);
         f.silhouette.setPixel(x + 1, y, qRgb(255, 255, 255));
       }

@@ -141,6 +141,33 @@ void footer(QImage& screen, const QString& text, int top, int bottom) {
   paintInk(screen, ink, (screen.width() - ink.alpha.width()) / 2, top, qRgb(120, 140, 210));
 }
 
+// A figure enlarged by a whole factor, as crisp as the sprite itself.
+void drawFigure(QImage& target, const Figure& f, int x, int y, int scale) {
+  for (int fy = 0; fy < f.colours.height(); ++fy)
+    for (int fx = 0; fx < f.colours.width(); ++fx) {
+      if ((f.silhouette.pixel(fx, fy) & 0xffffff) == 0) continue;
+      for (int k = 0; k < scale * scale; ++k)
+        target.setPixel(x + scale * fx + k % scale, y + scale * fy + k / scale, f.colours.pixel(fx, fy));
+    }
+}
+
+Figure gridFigure(const ArtBook& book, const std::string& grid, const std::string& palette) {
+  const Grid& g = book.grid(grid);
+  SymbolCanvas canvas(g.width, g.height);
+  canvas.stamp(g, 0, 0);
+  return {canvas.render(book.palette(palette), qRgb(255, 255, 255)), canvas.silhouette()};
+}
+
+// Under the menu: the two bombers face off over a lit bomb, on a ledge of bricks.
+void menuScene(const ArtBook& book, QImage& screen) {
+  const int ledge = 300;
+  const Figure brick = gridFigure(book, "kirpich", "kirpich");
+  for (int x = 48; x < 256; x += 16) drawFigure(screen, brick, x, ledge, 1);
+  drawFigure(screen, walkFrame(book, 1, 0, 3), 62, ledge - 44, 2);
+  drawFigure(screen, walkFrame(book, 2, 0, 2), 208, ledge - 44, 2);
+  drawFigure(screen, gridFigure(book, "bomb-0", "bomb"), 136, ledge - 32, 2);
+}
+
 QImage menuScreen(const ArtBook& book, const QString& line1, const QString& line2, const QString& line3) {
   QImage screen(304, 364, QImage::Format_RGB32);
   screen.fill(kMenuGround);
@@ -150,6 +177,7 @@ QImage menuScreen(const ArtBook& book, const QString& line1, const QString& line
   menuLine(screen, line1, 128, 142, centre);
   menuLine(screen, line2, 159, 172, centre);
   menuLine(screen, line3, 187, 204, centre);
+  menuScene(book, screen);
   footer(screen, QStringLiteral("Zemblox v.1.2"), 349, 360);
   return screen;
 }
@@ -199,15 +227,6 @@ QImage pauseStrip() {
   return strip;
 }
 
-// A figure at twice the size, as crisp as the sprite itself.
-void drawFigure2x(QImage& target, const Figure& f, int x, int y) {
-  for (int fy = 0; fy < f.colours.height(); ++fy)
-    for (int fx = 0; fx < f.colours.width(); ++fx) {
-      if ((f.silhouette.pixel(fx, fy) & 0xffffff) == 0) continue;
-      for (int k = 0; k < 4; ++k) target.setPixel(x + 2 * fx + k % 2, y + 2 * fy + k / 2, f.colours.pixel(fx, fy));
-    }
-}
-
 void crossOut(QImage& target, int x, int y, int w, int h) {
   QPainter p(&target);
   p.setRenderHint(QPainter::Antialiasing, false);
@@ -221,12 +240,7 @@ void crossOut(QImage& target, int x, int y, int w, int h) {
 QImage resultBanner(const ArtBook& book) {
   QImage banner(304, 147, QImage::Format_RGB32);
   const Figure p1 = walkFrame(book, 1, 0, 0), p2 = walkFrame(book, 2, 0, 0);
-  const Figure cup = [&] {
-    const Grid& g = book.grid("kubok");
-    SymbolCanvas c(g.width, g.height);
-    c.stamp(g, 0, 0);
-    return Figure{c.render(book.palette("kubok"), qRgb(255, 255, 255)), c.silhouette()};
-  }();
+  const Figure cup = gridFigure(book, "kubok", "kubok");
   for (int band = 0; band < 3; ++band) {
     const int top = 49 * band;
     QPainter p(&banner);
@@ -236,8 +250,8 @@ QImage resultBanner(const ArtBook& book) {
     p.end();
     // Player 1 on the left, player 2 on the right, each 34 x 44 at twice the size.
     const int fy = top + 3, leftX = 70, rightX = 200;
-    drawFigure2x(banner, p1, leftX, fy);
-    drawFigure2x(banner, p2, rightX, fy);
+    drawFigure(banner, p1, leftX, fy, 2);
+    drawFigure(banner, p2, rightX, fy, 2);
     if (band == 0) crossOut(banner, rightX + 3, fy + 4, 28, 36);
     if (band == 1) crossOut(banner, leftX + 3, fy + 4, 28, 36);
     // The winner's cup beside the winner; a draw shows the two facing each other.

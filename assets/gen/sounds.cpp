@@ -98,8 +98,9 @@ QByteArray wav(const Stereo& s) {
   return out;
 }
 
-// A blast: a deep falling thump under a burst of noise that darkens as it dies away, with a
-// little crackle; the two channels get their own noise so the boom feels wide.
+// A blast: a deep falling thump under a rumble of noise that darkens as it dies away, with
+// a little crackle; each channel gets its own noise so the boom feels wide. A soft
+// saturation at the end makes it dense rather than spiky.
 Stereo blast(size_t frames) {
   Stereo s(frames);
   Noise nl(0x5eed0001), nr(0x5eed0002), crackle(0x5eed0003);
@@ -107,18 +108,24 @@ Stereo blast(size_t frames) {
   double phase = 0;
   for (size_t i = 0; i < frames; ++i) {
     const double t = double(i) / kRate;
-    const double attack = std::min(1.0, t / 0.004);
-    const double thumpFreq = 38.0 + 80.0 * std::exp(-t / 0.07);
+    const double attack = std::min(1.0, t / 0.006);
+    const double thumpFreq = 34.0 + 70.0 * std::exp(-t / 0.08);
     phase += 2 * kPi * thumpFreq / kRate;
-    const double thump = std::sin(phase) * std::exp(-t / 0.22) * attack;
-    const double cutoff = 180.0 + 4200.0 * std::exp(-t / 0.09);
-    const double body = std::exp(-t / 0.25) * attack;
-    const double left = ll2.step(ll.step(nl.next(), cutoff), cutoff * 1.5) * body;
-    const double right = lr2.step(lr.step(nr.next(), cutoff), cutoff * 1.5) * body;
+    const double thump = std::sin(phase) * std::exp(-t / 0.28) * attack;
+    const double cutoff = 110.0 + 1800.0 * std::exp(-t / 0.07);
+    const double body = std::exp(-t / 0.3) * attack;
+    const double left = ll2.step(ll.step(nl.next(), cutoff), cutoff * 1.3) * body;
+    const double right = lr2.step(lr.step(nr.next(), cutoff), cutoff * 1.3) * body;
     double pop = 0;
-    if (t > 0.03 && t < 0.6 && crackle.next() > 0.9965) pop = crackle.next() * 0.5 * std::exp(-t / 0.2);
-    s.left[i] = 0.9 * thump + 2.6 * left + pop;
-    s.right[i] = 0.9 * thump + 2.6 * right + pop;
+    if (t > 0.03 && t < 0.5 && crackle.next() > 0.997) pop = crackle.next() * 0.25 * std::exp(-t / 0.15);
+    s.left[i] = 1.0 * thump + 4.0 * left + pop;
+    s.right[i] = 1.0 * thump + 4.0 * right + pop;
+  }
+  double peak = 0;
+  for (size_t i = 0; i < frames; ++i) peak = std::max({peak, std::fabs(s.left[i]), std::fabs(s.right[i])});
+  for (size_t i = 0; i < frames; ++i) {
+    s.left[i] = std::tanh(2.2 * s.left[i] / peak);
+    s.right[i] = std::tanh(2.2 * s.right[i] / peak);
   }
   return s;
 }

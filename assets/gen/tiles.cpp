@@ -92,36 +92,44 @@ QImage flameCell(int column, int piece) {
   return cell;
 }
 
-// A brick catching fire and burning away: charring bricks under rising tongues of flame,
-// then only embers. Unlike the arms this runs one way: column 13 is first, column 0 last.
+// A brick catching fire and burning away: tongues of flame climb out of the joints while
+// the bricks char and crumble, then only embers are left. Unlike the arms this runs one
+// way: column 13 is the first tick, column 0 the last.
 QImage burningBrick(const QImage& brick, int column) {
   const int age = 13 - column;  // ticks since the blast
   QImage cell(kCell, kCell, QImage::Format_RGB32);
   cell.fill(kFloor);
-  const double char_ = std::min(1.0, age / 7.0);   // how black the bricks have gone
-  const int brickRowsLeft = age < 7 ? 16 : std::max(0, 16 - (age - 6) * 3);  // collapsing
-  const double fire = age < 3 ? 0.45 + age * 0.18 : age < 9 ? 1.0 : std::max(0.0, 1.0 - (age - 8) * 0.2);
+  const double charred = std::min(1.0, age / 8.0);
+  // Share of the brick that has crumbled away: nothing for a while, then fast.
+  const double crumbled = age < 5 ? 0.0 : std::min(1.0, (age - 4) / 6.0);
+  // Strength of the fire: catches, roars, dies down.
+  static const double strength[14] = {0.35, 0.55, 0.75, 0.9, 1.0, 1.0, 1.0, 0.95, 0.85, 0.7, 0.55, 0.4, 0.25, 0.12};
+  const double fire = strength[age];
   for (int y = 0; y < kCell; ++y)
     for (int x = 0; x < kCell; ++x) {
-      if (y >= kCell - brickRowsLeft) {
+      // Crumbling starts at the top: the wall sinks as it burns.
+      const double height = double(kCell - y) / kCell;
+      if (noise(x, y, 7) * 0.5 + height * 0.5 >= crumbled) {
         const QRgb b = brick.pixel(x, y);
-        const double k = 1.0 - 0.75 * char_;
-        cell.setPixel(x, y, qRgb(int(qRed(b) * k), int(qGreen(b) * k * 0.8), int(qBlue(b) * k * 0.7)));
+        auto dim = [&](int v, int to) { return int(std::lround(v + (to - v) * charred * 0.8)); };
+        cell.setPixel(x, y, qRgb(dim(qRed(b), 40), dim(qGreen(b), 12), dim(qBlue(b), 8)));
       }
-      // Tongues rise from the bottom; their height follows the fire's strength.
-      const double tongue = 0.55 + 0.45 * std::sin(x * 1.1 + age * 0.9) * std::sin(x * 0.37 + 1.3);
-      const double top = kCell - fire * kCell * (0.55 + 0.45 * tongue);
-      const double py = y + 0.5 + (noise(x, y, 100 + age) - 0.5) * 1.5;
-      if (fire > 0 && py >= top) {
-        const double t = 1.0 - (py - top) / (kCell - top + 0.001);
-        cell.setPixel(x, y, flameColour(std::clamp(1.0 - t * 0.9 - 0.1 * fire, 0.0, 1.0) * 0.6 + t * 0.4));
+      // Tongues: each column of the cell has its own height, flickering with the tick.
+      const double tongue = 0.5 + 0.5 * std::sin(x * 0.9 + age * 2.1) * std::cos(x * 0.45 - age * 0.7);
+      const double top = kCell * (1.0 - fire * (0.45 + 0.55 * tongue));
+      const double py = y + 0.5;
+      if (py >= top) {
+        const double u = (kCell - py) / std::max(1.0, kCell - top);  // 0 at the root, 1 at the tip
+        const double t = std::clamp(u * 0.9 + (noise(x, y, 50 + age) - 0.5) * 0.2 + (1.0 - fire) * 0.6, 0.0, 1.0);
+        cell.setPixel(x, y, flameColour(t));
       }
     }
   // Embers left on the floor as the fire dies.
   if (age >= 10)
-    for (int y = 10; y < kCell; ++y)
+    for (int y = 8; y < kCell; ++y)
       for (int x = 1; x < kCell - 1; ++x)
-        if (noise(x, y, 200 + age) < 0.12 - (age - 10) * 0.02) cell.setPixel(x, y, kFlameBands[4]);
+        if (cell.pixel(x, y) == kFloor && noise(x, y, 200 + age) < 0.16 - (age - 10) * 0.03)
+          cell.setPixel(x, y, kFlameBands[age < 12 ? 3 : 4]);
   return cell;
 }
 
