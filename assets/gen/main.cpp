@@ -12,6 +12,7 @@
 #include <QGuiApplication>
 #include <QPainter>
 
+#include <algorithm>
 #include <cstdio>
 #include <exception>
 
@@ -26,7 +27,8 @@ QImage contactSheet(const std::vector<std::pair<QString, QImage>>& pictures) {
   int x = kGap, y = kGap, rowHeight = 0;
   for (const auto& [name, image] : pictures) {
     // The 400 x 400 floor is one flat colour: a corner of it says all there is.
-    const QSize size = name == "fon" ? QSize(64, 64) * kScale : image.size() * kScale;
+    QSize size = name == "fon" ? QSize(64, 64) * kScale : image.size() * kScale;
+    size.setWidth(std::max(size.width(), 150));  // room for the label
     if (x + size.width() > kWidth && x > kGap) {
       x = kGap;
       y += rowHeight + kGap + kLabel;

@@ -255,13 +255,9 @@ QImage resultBanner(const ArtBook& book) {
     if (band == 0) crossOut(banner, rightX + 3, fy + 4, 28, 36);
     if (band == 1) crossOut(banner, leftX + 3, fy + 4, 28, 36);
     // The winner's cup beside the winner; a draw shows the two facing each other.
-    auto drawCup = [&](int cx) {
-      for (int y = 0; y < cup.colours.height(); ++y)
-        for (int x = 0; x < cup.colours.width(); ++x)
-          if (cup.silhouette.pixel(x, y) & 0xffffff) banner.setPixel(cx + x, top + 14 + y, cup.colours.pixel(x, y));
-    };
-    if (band == 0) drawCup(leftX - 26);
-    if (band == 1) drawCup(rightX + 45);
+    // The winner's cup, as big as the figures, beside the winner.
+    if (band == 0) drawFigure(banner, cup, leftX - 40, top + 3, 2);
+    if (band == 1) drawFigure(banner, cup, rightX + 44, top + 3, 2);
     const QString middle = band == 2 ? QStringLiteral("=") : QStringLiteral("VS");
     const Ink ink = inkOfHeight(middle, artFont(kSans, QFont::Bold), band == 2 ? 12 : 18);
     const int mx = 152 - ink.alpha.width() / 2, my = top + 24 - ink.alpha.height() / 2;
