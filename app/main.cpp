@@ -3,9 +3,16 @@
 #include <QCoreApplication>
 #include <QEvent>
 #include <QKeyEvent>
+#include <QPushButton>
 
+#include "bindings_file.h"
+#include "error_trap.h"
 #include "image_view.h"
+#include "key_codes.h"
 #include "random.h"
+#include "screen.h"
+#include "setup_panel.h"
+#include "sound.h"
 
 namespace zemblox {
 
@@ -37,22 +44,33 @@ TForm1::TForm1(QWidget* parent)
   connect(TimerMenu, &QTimer::timeout, this, &TForm1::TimerMenuTimer);
   TimerMenu->start();
 
+  Panel1 = new SetupPanel(battle.keys, this);
+  Panel1->hide();
+  connect(Panel1->Button1, &QPushButton::clicked, this, &TForm1::Button1Click);
+  connect(Panel1->Button2, &QPushButton::clicked, this, &TForm1::Button2Click);
+
+  // Keys arrive through the filter that turns X11's auto-repeat back into one long press.
+  keyFilter_ = new KeyFilter(this);
+  connect(keyFilter_, &KeyFilter::keyDown, this, [this](uint16_t vk, bool) { FormKeyDown(vk); });
+  connect(keyFilter_, &KeyFilter::keyUp, this, &TForm1::FormKeyUp);
+
+  sounds_ = std::make_unique<SoundChannels>();
+
   FormCreate();
 }
 
 TForm1::~TForm1() = default;
 
 void TForm1::FormCreate() {
-  ownImage_ = std::make_unique<QImage>(kClientWidth, kClientHeight, QImage::Format_RGB32);
-  ownImage_->fill(Qt::white);
-  windowImage_ = ownImage_.get();
-  Image1->setPicture(windowImage_);
+  screen_ = std::make_unique<Screen>();
+  screen_->SetPresent([this](const QRect& changed) { Image1->Present(changed); });
+  Image1->setPicture(&screen_->windowImage());
 
   screenState = stMenu;
   menuItem = 1;
 }
 
-const QImage& TForm1::windowImage() const { return *windowImage_; }
+const QImage& TForm1::windowImage() const { return screen_->windowImage(); }
 
 bool TForm1::event(QEvent* e) {
   // Only the very first activation counts: later ones come from closing our own dialogs or
@@ -68,12 +86,9 @@ bool TForm1::event(QEvent* e) {
 
 void TForm1::FormActivate() {}
 
-void TForm1::keyPressEvent(QKeyEvent* e) { FormKeyDown(static_cast<uint16_t>(e->key() & 0xFFFF)); }
+void TForm1::keyPressEvent(QKeyEvent* e) { keyFilter_->press(*e); }
 
-void TForm1::keyReleaseEvent(QKeyEvent* e) {
-  if (e->isAutoRepeat()) return;
-  FormKeyUp(static_cast<uint16_t>(e->key() & 0xFFFF));
-}
+void TForm1::keyReleaseEvent(QKeyEvent* e) { keyFilter_->release(*e); }
 
 void TForm1::FormKeyDown(uint16_t key) {
   // Every test below is made on its own: a key bound to several things does all of them.
@@ -192,7 +207,10 @@ void TForm1::FormKeyUp(uint16_t key) {
   if (key == battle.keys[1].bomb) battle.players[1].holdBomb = false;
 }
 
-void TForm1::Timer1Timer() { battle.Tick(); }
+void TForm1::Timer1Timer() {
+  battle.Tick();
+  screen_->DrawFrame(battle);
+}
 
 void TForm1::TimerOgrTimer() {
   if (battle.ClockTick()) Timer2Timer();
@@ -201,29 +219,57 @@ void TForm1::TimerOgrTimer() {
 void TForm1::Timer2Timer() {
   Timer1->stop();
   TimerOgr->stop();
-  battle.RoundOutcome();
+  const int32_t band = battle.RoundOutcome();
   screenState = stRoundOver;
+  screen_->DrawRoundBanner(band);
 }
 
 void TForm1::TimerMenuTimer() {
   TimerMenu->stop();
   Menuha();
+  // A failure here escapes to the error box; the menu is already drawn and stays usable.
+  sounds_->Prepare();
 }
 
 void TForm1::StartBattle() {
   battle.StartBattle();
   TimerOgr->start();
   Timer1->start();
+  screen_->DrawHeader(battle);
 }
 
-void TForm1::Menuha() {}
+void TForm1::Menuha() { screen_->Menuha(screenState, menuItem); }
 
-void TForm1::ReadMini() {}
+void TForm1::ReadMini() { Panel1->ReadMini(BindingsFilePath()); }
 
-void TForm1::PauseBanner() {}
+void TForm1::WriteMini() { Panel1->WriteMini(BindingsFilePath()); }
 
-void TForm1::ShowSetupPanel() {}
+void TForm1::PauseBanner() { screen_->DrawPauseBanner(); }
 
-void TForm1::Plaing(int32_t) {}
+void TForm1::ShowSetupPanel() {
+  Panel1->show();
+  Panel1->Button1->setFocus();
+}
+
+void TForm1::Button1Click() {
+  Panel1->hide();
+  setFocus();
+  // A refused write is shown, and the way back to the menu is completed all the same: the
+  // panel is already gone, and staying in the controls state would leave no key working.
+  try {
+    WriteMini();
+  } catch (const std::exception& e) {
+    GameApplication::ShowError(QString::fromUtf8(e.what()));
+  }
+  screenState = stMenu;
+}
+
+void TForm1::Button2Click() {
+  screenState = stMenu;
+  Panel1->hide();
+  setFocus();
+}
+
+void TForm1::Plaing(int32_t n) { sounds_->Plaing(n); }
 
 }  // namespace zemblox

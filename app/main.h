@@ -11,6 +11,10 @@
 
 namespace zemblox {
 
+class KeyFilter;
+class Screen;
+class SetupPanel;
+class SoundChannels;
 class TImage;
 
 enum : int32_t { stControls = 0, stMenu = 1, stBattle = 2, stRoundOver = 3, stPaused = 4 };
@@ -37,6 +41,7 @@ class TForm1 : public QWidget {
   QTimer* TimerOgr = nullptr;   // round clock, 1 s
   QTimer* TimerMenu = nullptr;  // start-up, once
   TImage* Image1 = nullptr;
+  SetupPanel* Panel1 = nullptr;
 
   void FormCreate();
   void FormActivate();
@@ -51,10 +56,15 @@ class TForm1 : public QWidget {
   void StartBattle();
   void Menuha();
   void ReadMini();
+  void WriteMini();
   void Plaing(int32_t n);
+  void Button1Click();
+  void Button2Click();
 
   // The picture shown in Image1.
   const QImage& windowImage() const;
+  Screen& screen() { return *screen_; }
+  SoundChannels& sounds() { return *sounds_; }
 
   int activationCount() const { return activations_; }
 
@@ -67,8 +77,9 @@ class TForm1 : public QWidget {
   void PauseBanner();
   void ShowSetupPanel();
 
-  QImage* windowImage_ = nullptr;
-  std::unique_ptr<QImage> ownImage_;
+  std::unique_ptr<Screen> screen_;
+  std::unique_ptr<SoundChannels> sounds_;
+  KeyFilter* keyFilter_ = nullptr;
   int activations_ = 0;
 };
 
