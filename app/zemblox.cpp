@@ -5,6 +5,7 @@
 
 #include "error_trap.h"
 #include "main.h"
+#include "oko.h"
 #include "random.h"
 
 int main(int argc, char** argv) {
@@ -21,6 +22,9 @@ int main(int argc, char** argv) {
     const QRect desk = screen->availableGeometry();
     Form1.move(desk.center() - QPoint(Form1.width() / 2, Form1.height() / 2));
   }
+  // The key capture dialog exists from the start, hidden until a key button asks for it.
+  zemblox::fOko = new zemblox::TfOko(&Form1);
+
   Form1.show();
   Form1.activateWindow();
   return app.exec();
