@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <map>
 #include <set>
 #include <stdexcept>
@@ -131,6 +132,9 @@ std::vector<QImage> toIndexed8(const std::vector<QImage>& sources, const std::ve
     for (int y = 0; y < image.height(); ++y) {
       const QRgb* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
       uchar* dst = indexed.scanLine(y);
+      // The BMP writer copies whole scanlines, padding included: it must not be left as
+      // whatever the allocator handed out, or two runs would differ.
+      std::memset(dst, 0, size_t(indexed.bytesPerLine()));
       for (int x = 0; x < image.width(); ++x) dst[x] = uchar(index[line[x] | 0xff000000u]);
     }
     out.push_back(indexed);
