@@ -9,6 +9,7 @@
 #include "error_trap.h"
 #include "image_view.h"
 #include "key_codes.h"
+#include "prov_update.h"
 #include "random.h"
 #include "screen.h"
 #include "setup_panel.h"
@@ -45,6 +46,7 @@ TForm1::TForm1(QWidget* parent)
   TimerMenu->start();
 
   Panel1 = new SetupPanel(battle.keys, this);
+  Panel1->setAutoFillBackground(true);  // it lies over the menu picture, not beside it
   Panel1->hide();
   connect(Panel1->Button1, &QPushButton::clicked, this, &TForm1::Button1Click);
   connect(Panel1->Button2, &QPushButton::clicked, this, &TForm1::Button2Click);
@@ -84,7 +86,7 @@ bool TForm1::event(QEvent* e) {
   return QWidget::event(e);
 }
 
-void TForm1::FormActivate() {}
+void TForm1::FormActivate() { ProvUpdate(this); }
 
 void TForm1::keyPressEvent(QKeyEvent* e) { keyFilter_->press(*e); }
 

@@ -6,15 +6,6 @@
 #include <mutex>
 #include <utility>
 
-#ifndef ZEMBLOX_UPDATE_HOST
-#error "ZEMBLOX_UPDATE_HOST must name the update server (set by the build)"
-#endif
-#ifndef ZEMBLOX_UPDATE_PORT
-#error "ZEMBLOX_UPDATE_PORT must give the update server's port (set by the build)"
-#endif
-static_assert(ZEMBLOX_UPDATE_PORT >= 1 && ZEMBLOX_UPDATE_PORT <= 65535,
-              "the update server's port must be 1..65535");
-
 namespace zemblox {
 
 std::string UpdatePageUrl(std::string_view host, int port) {
@@ -28,8 +19,6 @@ std::string UpdatePageUrl(std::string_view host, int port) {
   url += kUpdatePagePath;
   return url;
 }
-
-std::string UpdatePageUrl() { return UpdatePageUrl(ZEMBLOX_UPDATE_HOST, ZEMBLOX_UPDATE_PORT); }
 
 namespace {
 

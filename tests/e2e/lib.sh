@@ -65,5 +65,42 @@ pixel_is() {
   shot "$1" "$f" && [ "$(pixel "$f" "$2" "$3")" = "$4" ]
 }
 
-# key WINDOW KEYS...: real key presses sent to the game's window.
-key() { local w=$1; shift; xdotool key --window "$w" --delay 60 "$@"; }
+# pixel_isnt WINDOW X Y R,G,B: true when that pixel of the window has another colour now.
+pixel_isnt() {
+  local f="$E2E_TMP/probe.png"
+  shot "$1" "$f" && [ "$(pixel "$f" "$2" "$3")" != "$4" ]
+}
+
+# no_window NAME: true when no visible window has this name.
+no_window() { ! window_by_name "$1" >/dev/null; }
+
+# focus WINDOW: gives the window the keyboard, so that key presses arrive as a player's do.
+focus() { xdotool windowfocus --sync "$1" 2>/dev/null || xdotool windowfocus "$1"; }
+
+# key WINDOW KEYS...: real key presses (through the X server's test extension) into the window.
+key() { local w=$1; shift; focus "$w"; xdotool key --delay 80 "$@"; }
+
+# hold WINDOW KEY SECONDS: holds a key down, as a player walking does.
+hold() { focus "$1"; xdotool keydown "$2"; sleep "$3"; xdotool keyup "$2"; }
+
+# click WINDOW X Y: a left click at a point of the window's client area.
+click() { xdotool mousemove --window "$1" "$2" "$3" click 1; }
+
+# same_area FILE1 FILE2 GEOMETRY: true when both pictures are identical inside WxH+X+Y.
+same_area() {
+  local a="$E2E_TMP/a.png" b="$E2E_TMP/b.png"
+  convert "$1" -crop "$3" +repage "$a"; convert "$2" -crop "$3" +repage "$b"
+  [ "$(compare -metric AE "$a" "$b" null: 2>&1)" = "0" ]
+}
+
+# game_copy BINARY: a private copy of the game with its own data folder; prints its path.
+game_copy() {
+  mkdir -p "$E2E_TMP/game/data"
+  cp "$1" "$E2E_TMP/game/zemblox"
+  echo "$E2E_TMP/game/zemblox"
+}
+
+# Colours of the game's pictures that the tests look for.
+MENU_GROUND="0,0,64"
+FRAME_RED="127,0,0"
+STRIP_BLUE="0,8,56"
