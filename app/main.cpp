@@ -4,6 +4,7 @@
 #include <QEvent>
 #include <QKeyEvent>
 #include <QPushButton>
+#include <QWindow>
 
 #include "bindings_file.h"
 #include "error_trap.h"
@@ -75,15 +76,49 @@ void TForm1::FormCreate() {
 const QImage& TForm1::windowImage() const { return screen_->windowImage(); }
 
 bool TForm1::event(QEvent* e) {
-  // Only the very first activation counts: later ones come from closing our own dialogs or
-  // from switching programs, and must not repeat the start-up work.
-  if (e->type() == QEvent::WindowActivate && activations_ == 0) {
-    ++activations_;
+  if (e->type() == QEvent::WindowActivate && !startUpActivated_) {
     const bool handled = QWidget::event(e);
-    FormActivate();
+    StartUpActivation();
     return handled;
   }
   return QWidget::event(e);
+}
+
+void TForm1::showEvent(QShowEvent* e) {
+  QWidget::showEvent(e);
+  if (QWindow* window = windowHandle(); window && !watchingExposure_) {
+    window->installEventFilter(this);
+    watchingExposure_ = true;
+  }
+}
+
+bool TForm1::eventFilter(QObject* watched, QEvent* e) {
+  // The first time the window is really on screen counts as the start-up activation, also
+  // under window managers that never hand the keyboard to a newly started program. Queued,
+  // so that the white picture is painted by the exposure first.
+  if (watched == windowHandle() && e->type() == QEvent::Expose && !startUpActivated_ &&
+      windowHandle()->isExposed()) {
+    QMetaObject::invokeMethod(this, &TForm1::StartUpActivation, Qt::QueuedConnection);
+  }
+  return QWidget::eventFilter(watched, e);
+}
+
+void TForm1::StartUpActivation() {
+  // Only the very first activation counts: later ones come from closing our own dialogs or
+  // from switching programs, and must not repeat the start-up work.
+  if (startUpActivated_) return;
+  startUpActivated_ = true;
+  ++activations_;
+  // The check may keep the event loop waiting for seconds: the player sees the white window
+  // meanwhile, not a hole in the desktop.
+  repaint();
+  // A start-up timer that came too early is due again now; it fires as soon as events flow,
+  // which is behind the update question if one is asked.
+  if (menuWaitsForActivation_) {
+    menuWaitsForActivation_ = false;
+    QTimer::singleShot(0, this, &TForm1::TimerMenuTimer);
+  }
+  FormActivate();
 }
 
 void TForm1::FormActivate() { ProvUpdate(this); }
@@ -228,6 +263,12 @@ void TForm1::Timer2Timer() {
 
 void TForm1::TimerMenuTimer() {
   TimerMenu->stop();
+  // The menu comes after the start-up activation and its update check, however long the
+  // window takes to reach the screen.
+  if (!startUpActivated_) {
+    menuWaitsForActivation_ = true;
+    return;
+  }
   Menuha();
   // A failure here escapes to the error box; the menu is already drawn and stays usable.
   sounds_->Prepare();

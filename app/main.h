@@ -70,17 +70,23 @@ class TForm1 : public QWidget {
 
  protected:
   bool event(QEvent* e) override;
+  bool eventFilter(QObject* watched, QEvent* e) override;
+  void showEvent(QShowEvent* e) override;
   void keyPressEvent(QKeyEvent* e) override;
   void keyReleaseEvent(QKeyEvent* e) override;
 
  private:
   void PauseBanner();
+  void StartUpActivation();
   void ShowSetupPanel();
 
   std::unique_ptr<Screen> screen_;
   std::unique_ptr<SoundChannels> sounds_;
   KeyFilter* keyFilter_ = nullptr;
   int activations_ = 0;
+  bool startUpActivated_ = false;
+  bool menuWaitsForActivation_ = false;
+  bool watchingExposure_ = false;
 };
 
 }  // namespace zemblox

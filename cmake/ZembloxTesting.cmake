@@ -21,5 +21,7 @@ function(zemblox_add_test name)
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60
     PROPERTIES TIMEOUT ${ARG_TIMEOUT}
-               ENVIRONMENT "QT_QPA_PLATFORM=offscreen;SDL_AUDIODRIVER=dummy")
+               ENVIRONMENT "SDL_AUDIODRIVER=dummy")
+  # One variable only: a list here would be split into separate properties. The Qt test mains
+  # pick the offscreen platform themselves.
 endfunction()

@@ -42,7 +42,8 @@ wait_for() {
   until "$@" >/dev/null 2>&1; do
     if [ "$(( $(date +%s%N) / 1000000 ))" -ge "$deadline" ]; then return 1; fi
     if [ -n "$GAME_PID" ] && ! kill -0 "$GAME_PID" 2>/dev/null; then
-      cat "$E2E_TMP/game.log" >&2; fail "the game exited"
+      local status=0; wait "$GAME_PID" || status=$?
+      cat "$E2E_TMP/game.log" >&2; fail "the game exited with status $status"
     fi
     sleep 0.05
   done
