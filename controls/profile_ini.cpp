@@ -156,11 +156,11 @@ std::string ReadString(std::string_view text, std::string_view section, std::str
 }
 
 std::optional<int32_t> ParseInteger(std::string_view value) {
-  std::string rewritten;
+  // "0x..." is the same as "$...": hexadecimal digits and nothing else, no sign.
   if (value.size() > 2 && value[0] == '0' && (value[1] == 'x' || value[1] == 'X')) {
-    rewritten = "$";
-    rewritten += value.substr(2);
-    value = rewritten;
+    const auto bits = ParseDigits(value.substr(2), 16, std::numeric_limits<uint32_t>::max());
+    if (!bits) return std::nullopt;
+    return static_cast<int32_t>(*bits);
   }
   bool negative = false;
   if (!value.empty() && (value.front() == '+' || value.front() == '-')) {

@@ -38,15 +38,16 @@ class HostWindow : public QWidget {
   void keyReleaseEvent(QKeyEvent* e) override { keys << QStringLiteral("release %1").arg(e->key()); }
 };
 
-// Once a modal widget that satisfies isIt is up, runs action on it. Gives up after a deadline
-// and closes whatever modal widget is open, so that a failing test cannot hang.
+// Once a modal widget that satisfies isIt is up and active (a player types into it only then),
+// runs action on it. Gives up after a deadline and closes whatever modal widget is open, so that
+// a failing test cannot hang.
 void WhenModal(std::function<bool(QWidget*)> isIt, std::function<void(QWidget*)> action) {
   auto* poll = new QTimer;
   auto clock = std::make_shared<QElapsedTimer>();
   clock->start();
   QObject::connect(poll, &QTimer::timeout, [=] {
     QWidget* w = QApplication::activeModalWidget();
-    if (w && isIt(w)) {
+    if (w && isIt(w) && QApplication::activeWindow() == w) {
       poll->stop();
       poll->deleteLater();
       action(w);
