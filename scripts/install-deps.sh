@@ -15,7 +15,7 @@ PACKAGES=(
   # fonts: Comic Neue stands in for Comic Sans MS; DejaVu carries Cyrillic
   fonts-comic-neue fonts-dejavu-core fontconfig
   # end-to-end tests: a real X server, key presses, screenshots, window properties, sound checks
-  xvfb xauth xdotool imagemagick x11-utils sox
+  xvfb xauth xdotool imagemagick x11-utils x11-xkb-utils sox python3
 )
 
 missing=()
