@@ -1,6 +1,7 @@
 #include "oko.h"
 
 #include <QKeyEvent>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QMessageBox>
 
@@ -67,6 +68,16 @@ QFont DialogFont(int pixelSize, bool bold) {
   return font;
 }
 
+// The labels keep their places and sizes, but where MS Sans Serif is missing its stand-in is
+// wider: rather than cut the words off, the letters get smaller until the line fits.
+void FitText(QLabel* label) {
+  QFont font = label->font();
+  while (font.pixelSize() > 9 &&
+         QFontMetrics(font).horizontalAdvance(label->text()) > label->width())
+    font.setPixelSize(font.pixelSize() - 1);
+  label->setFont(font);
+}
+
 }  // namespace
 
 TfOko::TfOko(QWidget* parent)
@@ -85,6 +96,8 @@ TfOko::TfOko(QWidget* parent)
   Label2->setObjectName(QStringLiteral("Label2"));
   Label2->setGeometry(32, 32, 204, 20);
   Label2->setFont(DialogFont(16, true));
+  FitText(Label1);
+  FitText(Label2);
 
   connect(&filter_, &KeyFilter::keyDown, this, [this](uint16_t vk, bool) {
     pressedHere_.insert(vk);

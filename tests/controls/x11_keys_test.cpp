@@ -115,9 +115,9 @@ class X11KeysTest : public testing::Test {
     ASSERT_FALSE(probe.Until(QRegularExpression("^ready")).isEmpty());
   }
 
-  // What the filter handed on between a key spec and the F5 sent after it as an end marker.
-  static QStringList Press(Child& probe, const QString& spec) {
-    Xdo({"key", spec});
+  // What the filter handed on between a key combination and the F5 sent after it as an end marker.
+  static QStringList Press(Child& probe, const QString& combo) {
+    Xdo({"key", combo});
     Xdo({"key", "F5"});
     return probe.Until(QRegularExpression("^up vk=116$"));
   }
@@ -170,7 +170,7 @@ TEST_F(X11KeysTest, KeysAreKnownByWhereTheySitNotByWhatTheyType) {
   StartProbe(probe, {"keys"});
   struct Case {
     const char* layout;  // nullptr: keep the current one
-    const char* spec;
+    const char* combo;
     QList<int> downs;    // codes handed on, in order
     const char* raw;     // a raw press that must be among them: what X11 made of the key
   };
@@ -206,15 +206,15 @@ TEST_F(X11KeysTest, KeysAreKnownByWhereTheySitNotByWhatTheyType) {
   };
   for (const Case& c : cases) {
     if (c.layout) Run(Tool("setxkbmap"), {"-layout", c.layout});
-    const QStringList lines = Press(probe, c.spec);
+    const QStringList lines = Press(probe, c.combo);
     QList<int> downs;
     for (const QString& l : Matching(lines, "^down vk=\\d+ repeat=0$")) {
       const int vk = l.section('=', 1).section(' ', 0, 0).toInt();
       if (vk != 116) downs << vk;
     }
-    EXPECT_EQ(downs, c.downs) << c.spec << ":\n" << lines.join('\n').toStdString();
+    EXPECT_EQ(downs, c.downs) << c.combo << ":\n" << lines.join('\n').toStdString();
     EXPECT_FALSE(Matching(lines, QStringLiteral("^raw press ") + c.raw).isEmpty())
-        << c.spec << " did not arrive as " << c.raw << ":\n" << lines.join('\n').toStdString();
+        << c.combo << " did not arrive as " << c.raw << ":\n" << lines.join('\n').toStdString();
   }
 }
 
