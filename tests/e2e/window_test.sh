@@ -32,4 +32,18 @@ note "the first picture"
 shot "$WIN" "$E2E_TMP/first.png"
 note "corner pixel: $(pixel "$E2E_TMP/first.png" 2 2)"
 kill -0 "$GAME_PID" || fail "the game died"
+
+note "the third menu line ends the game"
+wait_for 10 pixel_is "$WIN" 155 120 "$FRAME_RED" || fail "no menu"
+key "$WIN" Down Down
+wait_for 5 pixel_is "$WIN" 155 180 "$FRAME_RED" || fail "frame not on line 3"
+key "$WIN" Return
+deadline=$(( $(date +%s) + 10 ))
+while kill -0 "$GAME_PID" 2>/dev/null; do
+  [ "$(date +%s)" -lt "$deadline" ] || fail "the game is still running after ВЫХОД"
+  sleep 0.05
+done
+status=0; wait "$GAME_PID" || status=$?
+GAME_PID=""
+[ "$status" -eq 0 ] || fail "the game ended with status $status"
 echo PASS
