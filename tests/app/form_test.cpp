@@ -1,4 +1,5 @@
 #include <QApplication>
+#include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
 
@@ -219,6 +220,18 @@ TEST_F(FormTest, RoundOverLeadsToTheNextRoundOrBackToTheMenu) {
   EXPECT_EQ(form.screenState, stMenu);
   EXPECT_EQ(form.menuItem, 1);
   EXPECT_FALSE(form.Timer1->isActive());
+}
+
+// Tab is a key like any other for the players: the window must not spend it on moving focus.
+TEST_F(FormTest, TabReachesTheGameAsAKey) {
+  form.battle.keys[0].bomb = 9;
+  InBattle();
+  form.show();
+  QTest::keyPress(&form, Qt::Key_Tab);
+  EXPECT_TRUE(form.battle.players[0].holdBomb);
+  QTest::keyRelease(&form, Qt::Key_Tab);
+  QTest::qWait(60);  // releases are held back a moment to tell auto-repeat from a real release
+  EXPECT_FALSE(form.battle.players[0].holdBomb);
 }
 
 TEST_F(FormTest, ControlsStateIgnoresKeys) {
