@@ -39,6 +39,7 @@ TForm1::TForm1(QWidget* parent)
 
   TimerOgr = new QTimer(this);
   TimerOgr->setInterval(1000);
+  TimerOgr->setTimerType(Qt::PreciseTimer);  // a coarse one may drift by up to 5% a second
   connect(TimerOgr, &QTimer::timeout, this, &TForm1::TimerOgrTimer);
 
   TimerMenu = new QTimer(this);

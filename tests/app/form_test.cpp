@@ -40,6 +40,7 @@ TEST_F(FormTest, WindowAsCreated) {
   EXPECT_EQ(form.Timer1->interval(), 30);
   EXPECT_EQ(form.Timer1->timerType(), Qt::PreciseTimer);
   EXPECT_EQ(form.TimerOgr->interval(), 1000);
+  EXPECT_EQ(form.TimerOgr->timerType(), Qt::PreciseTimer);
   EXPECT_EQ(form.TimerMenu->interval(), 30);
   EXPECT_FALSE(form.Timer1->isActive());
   EXPECT_FALSE(form.TimerOgr->isActive());
