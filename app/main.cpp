@@ -158,27 +158,14 @@ void TForm1::FormKeyDown(uint16_t key) {
       break;
 
     case stBattle:
+      // Every test is made on its own: a key bound to several controls presses all of them.
       for (int i = 0; i < 2; ++i) {
-        Player& p = battle.players[i];
         const KeyBinding& k = battle.keys[i];
-        if (!p.alive) continue;
-        if (key == k.up) {
-          p.holdUp = true;
-          p.verticalFirst = true;
-        }
-        if (key == k.down) {
-          p.holdDown = true;
-          p.verticalFirst = true;
-        }
-        if (key == k.left) {
-          p.holdLeft = true;
-          p.verticalFirst = false;
-        }
-        if (key == k.right) {
-          p.holdRight = true;
-          p.verticalFirst = false;
-        }
-        if (key == k.bomb) p.holdBomb = true;
+        if (key == k.up) battle.PressControl(i, Control::Up);
+        if (key == k.down) battle.PressControl(i, Control::Down);
+        if (key == k.left) battle.PressControl(i, Control::Left);
+        if (key == k.right) battle.PressControl(i, Control::Right);
+        if (key == k.bomb) battle.PressControl(i, Control::Bomb);
       }
       if (key == VK_ESCAPE) {
         screenState = stPaused;
@@ -222,27 +209,13 @@ void TForm1::FormKeyUp(uint16_t key) {
   // Releases count in every state and for dead players too, so no flag is ever left stuck.
   // Letting go of one axis hands the precedence to the other.
   for (int i = 0; i < 2; ++i) {
-    Player& p = battle.players[i];
     const KeyBinding& k = battle.keys[i];
-    if (key == k.up) {
-      p.holdUp = false;
-      p.verticalFirst = false;
-    }
-    if (key == k.down) {
-      p.holdDown = false;
-      p.verticalFirst = false;
-    }
-    if (key == k.left) {
-      p.holdLeft = false;
-      p.verticalFirst = true;
-    }
-    if (key == k.right) {
-      p.holdRight = false;
-      p.verticalFirst = true;
-    }
+    if (key == k.up) battle.ReleaseControl(i, Control::Up);
+    if (key == k.down) battle.ReleaseControl(i, Control::Down);
+    if (key == k.left) battle.ReleaseControl(i, Control::Left);
+    if (key == k.right) battle.ReleaseControl(i, Control::Right);
+    if (key == k.bomb) battle.ReleaseControl(i, Control::Bomb);
   }
-  if (key == battle.keys[0].bomb) battle.players[0].holdBomb = false;
-  if (key == battle.keys[1].bomb) battle.players[1].holdBomb = false;
 }
 
 void TForm1::Timer1Timer() {

@@ -376,4 +376,27 @@ int32_t Battle::RoundOutcome() {
   return 2;
 }
 
+void Battle::PressControl(int who, Control c) {
+  Player& p = players[who];
+  if (!p.alive) return;
+  switch (c) {
+    case Control::Up: p.holdUp = true; p.verticalFirst = true; break;
+    case Control::Down: p.holdDown = true; p.verticalFirst = true; break;
+    case Control::Left: p.holdLeft = true; p.verticalFirst = false; break;
+    case Control::Right: p.holdRight = true; p.verticalFirst = false; break;
+    case Control::Bomb: p.holdBomb = true; break;
+  }
+}
+
+void Battle::ReleaseControl(int who, Control c) {
+  Player& p = players[who];
+  switch (c) {
+    case Control::Up: p.holdUp = false; p.verticalFirst = false; break;
+    case Control::Down: p.holdDown = false; p.verticalFirst = false; break;
+    case Control::Left: p.holdLeft = false; p.verticalFirst = true; break;
+    case Control::Right: p.holdRight = false; p.verticalFirst = true; break;
+    case Control::Bomb: p.holdBomb = false; break;
+  }
+}
+
 }  // namespace zemblox

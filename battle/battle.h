@@ -50,6 +50,11 @@ struct Player {
   friend bool operator==(const Player&, const Player&) = default;
 };
 
+// The logical controls of one player: every way of steering (keys, pads, the computer, a replay,
+// a network peer) presses and releases these.
+enum class Control : int32_t { Up = 0, Down, Left, Right, Bomb };
+constexpr int kControlCount = 5;
+
 struct KeyBinding {
   uint16_t up, down, left, right, bomb;
   friend bool operator==(const KeyBinding&, const KeyBinding&) = default;
@@ -81,6 +86,12 @@ class Battle {
   std::array<KeyBinding, 2> keys{};
   bool battleJustStarted = false;
   int32_t animTick = 0, clockMinutes = 0, clockSeconds = 0;
+
+  // The one place where a press or release becomes hold flags. A press on one axis gives that
+  // axis precedence; a release hands it to the other. A dead player's presses are ignored, but
+  // releases always count, so no flag is ever left stuck.
+  void PressControl(int who, Control c);
+  void ReleaseControl(int who, Control c);
 
   void StartBattle();  // the model part of the round set-up: no timers, no drawing
   bool IsOpenCell(int32_t row, int32_t col) const;
