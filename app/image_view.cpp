@@ -1,4 +1,4 @@
-#include "image_view.h"
+#include "app/image_view.h"
 
 #include <QPaintEvent>
 #include <QPainter>

@@ -1,26 +1,36 @@
-#include "main.h"
+#include "app/main.h"
 
 #include <QCoreApplication>
 #include <QEvent>
 #include <QKeyEvent>
 #include <QPushButton>
 #include <QWindow>
+#include <chrono>
 
-#include "bindings_file.h"
-#include "error_trap.h"
-#include "image_view.h"
-#include "key_codes.h"
-#include "prov_update.h"
-#include "random.h"
-#include "screen.h"
-#include "setup_panel.h"
-#include "sound.h"
+#include "app/error_trap.h"
+#include "app/image_view.h"
+#include "audio/sound.h"
+#include "controls/bindings_file.h"
+#include "controls/key_codes.h"
+#include "controls/setup_panel.h"
+#include "game/round_random.h"
+#include "render/screen.h"
+#include "update/prov_update.h"
 
 namespace zemblox {
+namespace {
 
-TForm1::TForm1(QWidget* parent)
+// The live game's round seeds: one generator, seeded once from the clock at start-up.
+GameMachine::SeedSource ClockSeeds() {
+  const auto now = std::chrono::high_resolution_clock::now().time_since_epoch().count();
+  return [generator = RoundRandom(static_cast<uint64_t>(now))]() mutable { return generator.Next(); };
+}
+
+}  // namespace
+
+TForm1::TForm1(QWidget* parent, GameMachine::SeedSource seeds)
     : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint),
-      battle(&zemblox::Random, [this](int32_t n) { Plaing(n); }) {
+      machine_(*this, seeds ? std::move(seeds) : ClockSeeds()) {
   setWindowTitle(QStringLiteral("Zemblox v.1.2"));
   // A fixed client area and no title-bar buttons: ask the window manager for both.
   setFixedSize(kClientWidth, kClientHeight);
@@ -47,7 +57,7 @@ TForm1::TForm1(QWidget* parent)
   connect(TimerMenu, &QTimer::timeout, this, &TForm1::TimerMenuTimer);
   TimerMenu->start();
 
-  Panel1 = new SetupPanel(battle.keys, this);
+  Panel1 = new SetupPanel(machine_.battle().keys, this);
   Panel1->setAutoFillBackground(true);  // it lies over the menu picture, not beside it
   Panel1->hide();
   connect(Panel1->Button1, &QPushButton::clicked, this, &TForm1::Button1Click);
@@ -55,7 +65,7 @@ TForm1::TForm1(QWidget* parent)
 
   // Keys arrive through the filter that turns X11's auto-repeat back into one long press.
   keyFilter_ = new KeyFilter(this);
-  connect(keyFilter_, &KeyFilter::keyDown, this, [this](uint16_t vk, bool) { FormKeyDown(vk); });
+  connect(keyFilter_, &KeyFilter::keyDown, this, &TForm1::FormKeyDown);
   connect(keyFilter_, &KeyFilter::keyUp, this, &TForm1::FormKeyUp);
 
   sounds_ = std::make_unique<SoundChannels>();
@@ -63,15 +73,17 @@ TForm1::TForm1(QWidget* parent)
   FormCreate();
 }
 
-TForm1::~TForm1() = default;
+// The panel holds the machine's bindings and Image1 the screen's picture: both go before the
+// members they point into, not afterwards with the rest of the children.
+TForm1::~TForm1() {
+  const QObjectList children = this->children();
+  for (QObject* child : children) delete child;
+}
 
 void TForm1::FormCreate() {
   screen_ = std::make_unique<Screen>();
   screen_->SetPresent([this](const QRect& changed) { Image1->Present(changed); });
   Image1->setPicture(&screen_->windowImage());
-
-  screenState = stMenu;
-  menuItem = 1;
 }
 
 const QImage& TForm1::windowImage() const { return screen_->windowImage(); }
@@ -128,112 +140,15 @@ void TForm1::keyPressEvent(QKeyEvent* e) { keyFilter_->press(*e); }
 
 void TForm1::keyReleaseEvent(QKeyEvent* e) { keyFilter_->release(*e); }
 
-void TForm1::FormKeyDown(uint16_t key) {
-  // Every test below is made on its own: a key bound to several things does all of them.
-  switch (screenState) {
-    case stMenu:
-      if (key == VK_DOWN && (menuItem == 1 || menuItem == 2)) {
-        ++menuItem;
-        Menuha();
-      }
-      if (key == VK_UP && menuItem > 1) {
-        --menuItem;
-        Menuha();
-      }
-      if (key == VK_RETURN) {
-        if (menuItem == 1) {
-          ReadMini();
-          screenState = stBattle;
-          battle.players[0].wins = 0;
-          battle.players[1].wins = 0;
-          StartBattle();
-        } else if (menuItem == 2) {
-          screenState = stControls;
-          ReadMini();
-          ShowSetupPanel();
-        } else if (menuItem == 3) {
-          close();
-        }
-      }
-      break;
-
-    case stBattle:
-      // Every test is made on its own: a key bound to several controls presses all of them.
-      for (int i = 0; i < 2; ++i) {
-        const KeyBinding& k = battle.keys[i];
-        if (key == k.up) battle.PressControl(i, Control::Up);
-        if (key == k.down) battle.PressControl(i, Control::Down);
-        if (key == k.left) battle.PressControl(i, Control::Left);
-        if (key == k.right) battle.PressControl(i, Control::Right);
-        if (key == k.bomb) battle.PressControl(i, Control::Bomb);
-      }
-      if (key == VK_ESCAPE) {
-        screenState = stPaused;
-        Timer1->stop();
-        TimerOgr->stop();
-        PauseBanner();
-      }
-      break;
-
-    case stRoundOver:
-      if (key == VK_RETURN) {
-        if (battle.players[0].wins == 5 || battle.players[1].wins == 5) {
-          screenState = stMenu;
-          Menuha();
-        } else {
-          screenState = stBattle;
-          StartBattle();
-        }
-      }
-      break;
-
-    case stPaused:
-      if (key == VK_RETURN) {
-        screenState = stBattle;
-        TimerOgr->start();
-        Timer1->start();
-      }
-      if (key == VK_F10) {
-        screenState = stMenu;
-        menuItem = 1;
-        Menuha();
-      }
-      break;
-
-    default:
-      break;
-  }
-}
-
-void TForm1::FormKeyUp(uint16_t key) {
-  // Releases count in every state and for dead players too, so no flag is ever left stuck.
-  // Letting go of one axis hands the precedence to the other.
-  for (int i = 0; i < 2; ++i) {
-    const KeyBinding& k = battle.keys[i];
-    if (key == k.up) battle.ReleaseControl(i, Control::Up);
-    if (key == k.down) battle.ReleaseControl(i, Control::Down);
-    if (key == k.left) battle.ReleaseControl(i, Control::Left);
-    if (key == k.right) battle.ReleaseControl(i, Control::Right);
-    if (key == k.bomb) battle.ReleaseControl(i, Control::Bomb);
-  }
-}
-
-void TForm1::Timer1Timer() {
-  battle.Tick();
-  screen_->DrawFrame(battle);
-}
-
-void TForm1::TimerOgrTimer() {
-  if (battle.ClockTick()) Timer2Timer();
-}
-
-void TForm1::Timer2Timer() {
-  Timer1->stop();
-  TimerOgr->stop();
-  const int32_t band = battle.RoundOutcome();
-  screenState = stRoundOver;
-  screen_->DrawRoundBanner(band);
-}
+void TForm1::FormKeyDown(uint16_t key, bool autoRepeat) { machine_.KeyDown(key, autoRepeat); }
+void TForm1::FormKeyUp(uint16_t key) { machine_.KeyUp(key); }
+void TForm1::Timer1Timer() { machine_.BattleTick(); }
+void TForm1::TimerOgrTimer() { machine_.ClockTick(); }
+void TForm1::Timer2Timer() { machine_.EndRound(); }
+void TForm1::StartBattle() { machine_.StartBattle(); }
+void TForm1::Menuha() { machine_.Menuha(); }
+void TForm1::Button1Click() { machine_.PanelConfirmed(); }
+void TForm1::Button2Click() { machine_.PanelCancelled(); }
 
 void TForm1::TimerMenuTimer() {
   TimerMenu->stop();
@@ -243,50 +158,46 @@ void TForm1::TimerMenuTimer() {
     menuWaitsForActivation_ = true;
     return;
   }
-  Menuha();
-  // A failure here escapes to the error box; the menu is already drawn and stays usable.
-  sounds_->Prepare();
+  machine_.StartUpTick();
 }
 
-void TForm1::StartBattle() {
-  battle.StartBattle();
-  TimerOgr->start();
-  Timer1->start();
-  screen_->DrawHeader(battle);
+QTimer* TForm1::TimerOf(BattleTimer timer) const { return timer == BattleTimer::Tick ? Timer1 : TimerOgr; }
+void TForm1::StartTimer(BattleTimer timer) { TimerOf(timer)->start(); }
+void TForm1::StopTimer(BattleTimer timer) { TimerOf(timer)->stop(); }
+
+void TForm1::DrawHeader(const BattleState& battle) { screen_->DrawHeader(battle); }
+void TForm1::DrawFrame(const BattleState& battle) { screen_->DrawFrame(battle); }
+void TForm1::DrawRoundBanner(int32_t band) { screen_->DrawRoundBanner(band); }
+void TForm1::DrawPauseBanner() { screen_->DrawPauseBanner(); }
+void TForm1::DrawMenu(MenuPicture picture, int32_t menuItem) { screen_->Menuha(picture, menuItem); }
+
+void TForm1::Plaing(int32_t n) { sounds_->Plaing(n); }
+// A failure here escapes to the error box; the menu is already drawn and stays usable.
+void TForm1::PrepareSounds() { sounds_->Prepare(); }
+
+KeyBindings TForm1::ReadMini() {
+  Panel1->ReadMini(BindingsFilePath());
+  return machine_.battle().keys;
 }
 
-void TForm1::Menuha() { screen_->Menuha(screenState, menuItem); }
-
-void TForm1::ReadMini() { Panel1->ReadMini(BindingsFilePath()); }
-
-void TForm1::WriteMini() { Panel1->WriteMini(BindingsFilePath()); }
-
-void TForm1::PauseBanner() { screen_->DrawPauseBanner(); }
+void TForm1::WriteMini(const KeyBindings& keys) {
+  try {
+    zemblox::WriteMini(BindingsFilePath(), keys, Panel1->Captions());
+  } catch (const std::exception& e) {
+    GameApplication::ShowError(QString::fromUtf8(e.what()));
+  }
+}
 
 void TForm1::ShowSetupPanel() {
   Panel1->show();
   Panel1->Button1->setFocus();
 }
 
-void TForm1::Button1Click() {
-  Panel1->hide();
-  setFocus();
-  // A refused write is shown, and the way back to the menu is completed all the same: the
-  // panel is already gone, and staying in the controls state would leave no key working.
-  try {
-    WriteMini();
-  } catch (const std::exception& e) {
-    GameApplication::ShowError(QString::fromUtf8(e.what()));
-  }
-  screenState = stMenu;
-}
-
-void TForm1::Button2Click() {
-  screenState = stMenu;
+void TForm1::HideSetupPanel() {
   Panel1->hide();
   setFocus();
 }
 
-void TForm1::Plaing(int32_t n) { sounds_->Plaing(n); }
+void TForm1::Quit() { close(); }
 
 }  // namespace zemblox

@@ -1,5 +1,5 @@
-// TForm1: the game's one window. It owns the timers, receives every key, and carries the
-// operations that tie the rules, the drawing, the sounds and the settings together.
+// TForm1: the game's one window. Qt glue only: it turns key, timer and button events into events
+// of the game machine, and the machine's requests into timers, drawing, sounds and the panel.
 #pragma once
 
 #include <QTimer>
@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "battle.h"
+#include "game/game_machine.h"
 
 namespace zemblox {
 
@@ -17,25 +17,16 @@ class SetupPanel;
 class SoundChannels;
 class TImage;
 
-enum : int32_t { stControls = 0, stMenu = 1, stBattle = 2, stRoundOver = 3, stPaused = 4 };
-
-// Windows virtual-key codes the screen states act on.
-enum : uint16_t { VK_RETURN = 13, VK_ESCAPE = 27, VK_UP = 38, VK_DOWN = 40, VK_F10 = 121 };
-
-class TForm1 : public QWidget {
+class TForm1 : public QWidget, public GameShell {
   Q_OBJECT
 
  public:
   static constexpr int kClientWidth = 304;
   static constexpr int kClientHeight = 364;
 
-  explicit TForm1(QWidget* parent = nullptr);
+  // seeds: where each round's seed comes from; by default the clock at start-up.
+  explicit TForm1(QWidget* parent = nullptr, GameMachine::SeedSource seeds = {});
   ~TForm1() override;
-
-  // The model and the screen state live once, here, beside the window.
-  Battle battle;
-  int32_t screenState = 0;
-  int32_t menuItem = 0;
 
   QTimer* Timer1 = nullptr;     // battle tick, 30 ms
   QTimer* TimerOgr = nullptr;   // round clock, 1 s
@@ -43,28 +34,40 @@ class TForm1 : public QWidget {
   TImage* Image1 = nullptr;
   SetupPanel* Panel1 = nullptr;
 
+  GameMachine& machine() { return machine_; }
+
+  // The window's events, each handed on to the machine.
   void FormCreate();
   void FormActivate();
-  void FormKeyDown(uint16_t key);
+  void FormKeyDown(uint16_t key, bool autoRepeat = false);
   void FormKeyUp(uint16_t key);
-
   void Timer1Timer();
   void TimerOgrTimer();
   void Timer2Timer();
   void TimerMenuTimer();
-
   void StartBattle();
   void Menuha();
-  void ReadMini();
-  void WriteMini();
-  void Plaing(int32_t n);
   void Button1Click();
   void Button2Click();
 
+  // What the machine asks of the window.
+  void StartTimer(BattleTimer timer) override;
+  void StopTimer(BattleTimer timer) override;
+  void DrawHeader(const BattleState& battle) override;
+  void DrawFrame(const BattleState& battle) override;
+  void DrawRoundBanner(int32_t band) override;
+  void DrawPauseBanner() override;
+  void DrawMenu(MenuPicture picture, int32_t menuItem) override;
+  void Plaing(int32_t n) override;
+  void PrepareSounds() override;
+  KeyBindings ReadMini() override;
+  void WriteMini(const KeyBindings& keys) override;  // shows a refused write to the player
+  void ShowSetupPanel() override;
+  void HideSetupPanel() override;
+  void Quit() override;
+
   // The picture shown in Image1.
   const QImage& windowImage() const;
-  Screen& screen() { return *screen_; }
-  SoundChannels& sounds() { return *sounds_; }
 
   int activationCount() const { return activations_; }
 
@@ -76,12 +79,12 @@ class TForm1 : public QWidget {
   void keyReleaseEvent(QKeyEvent* e) override;
 
  private:
-  void PauseBanner();
+  QTimer* TimerOf(BattleTimer timer) const;
   void StartUpActivation();
-  void ShowSetupPanel();
 
   std::unique_ptr<Screen> screen_;
   std::unique_ptr<SoundChannels> sounds_;
+  GameMachine machine_;
   KeyFilter* keyFilter_ = nullptr;
   int activations_ = 0;
   bool startUpActivated_ = false;

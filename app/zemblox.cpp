@@ -1,16 +1,13 @@
-// The program: one generator, one application, one window.
+// The program: one application, one window.
 #include <QGuiApplication>
 #include <QIcon>
 #include <QScreen>
 
-#include "error_trap.h"
-#include "main.h"
-#include "oko.h"
-#include "random.h"
+#include "app/error_trap.h"
+#include "app/main.h"
+#include "controls/oko.h"
 
 int main(int argc, char** argv) {
-  zemblox::SeedRandom();
-
   zemblox::GameApplication app(argc, argv);
   // The application name is what the desktop calls the running game (WM_CLASS). The display
   // name stays unset: Qt would append it to every window caption.

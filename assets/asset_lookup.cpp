@@ -1,4 +1,4 @@
-#include "asset_lookup.h"
+#include "assets/asset_lookup.h"
 
 #include <QDir>
 #include <QFile>
@@ -6,16 +6,19 @@
 
 namespace zemblox {
 
-QString assetPath(const QString& name) {
+QString FindIgnoringCase(const QString& folder, const QString& name, const QString& extension) {
   if (name.isEmpty()) return {};
-  const QDir dir(QStringLiteral(":/assets"));
-  const QStringList entries = dir.entryList(QDir::Files, QDir::Name);
-  for (const QString& entry : entries) {
-    if (QFileInfo(entry).completeBaseName().compare(name, Qt::CaseInsensitive) == 0)
-      return dir.filePath(entry);
+  const QDir dir(folder);
+  const QFileInfoList files = dir.entryInfoList(QDir::Files, QDir::Name);
+  for (const QFileInfo& file : files) {
+    if (file.completeBaseName().compare(name, Qt::CaseInsensitive) != 0) continue;
+    if (!extension.isEmpty() && file.suffix().compare(extension, Qt::CaseInsensitive) != 0) continue;
+    return file.filePath();
   }
   return {};
 }
+
+QString assetPath(const QString& name) { return FindIgnoringCase(QStringLiteral(":/assets"), name); }
 
 QByteArray assetBytes(const QString& name) {
   const QString path = assetPath(name);

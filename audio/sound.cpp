@@ -1,4 +1,4 @@
-#include "sound.h"
+#include "audio/sound.h"
 
 #include <SDL.h>
 #include <SDL_mixer.h>
@@ -13,6 +13,8 @@
 #include <cstring>
 #include <stdexcept>
 #include <string>
+
+#include "assets/asset_lookup.h"
 
 namespace zemblox {
 
@@ -30,17 +32,12 @@ std::string Utf8(const QString& s) { return s.toStdString(); }
   throw std::runtime_error("Cannot create file \"" + Utf8(path) + "\". " + std::strerror(error));
 }
 
-// Reads one of the sounds carried with the game, its name matched in any letter case.
+// Reads one of the sounds carried with the game (<name>.wav), its name matched in any letter case.
 QByteArray ReadSound(const QString& folder, const QString& name) {
-  const QFileInfoList files = QDir(folder).entryInfoList(QDir::Files);
-  for (const QFileInfo& file : files) {
-    if (file.fileName().compare(name, Qt::CaseInsensitive) != 0) continue;
-    QFile f(file.filePath());
-    if (f.open(QIODevice::ReadOnly)) return f.readAll();
-  }
-  QString base = name;
-  base.chop(4);  // ".wav"
-  throw std::runtime_error("Resource " + Utf8(base) + " not found");
+  QFile f(FindIgnoringCase(folder, name, QStringLiteral("wav")));
+  if (f.fileName().isEmpty() || !f.open(QIODevice::ReadOnly))
+    throw std::runtime_error("Resource " + Utf8(name) + " not found");
+  return f.readAll();
 }
 
 // The temporary folder is shared with every other user of the machine, and anyone may have put
@@ -130,7 +127,7 @@ void SoundChannels::Prepare() {
   tempDir_ = GetTempDir();
 
   for (int n = 1; n <= kEffects; ++n) {
-    const QByteArray sound = ReadSound(resourceFolder_, QStringLiteral("sound%1.wav").arg(n));
+    const QByteArray sound = ReadSound(resourceFolder_, QStringLiteral("sound%1").arg(n));
     WriteReplacing(tempDir_ + QStringLiteral("%1.wav").arg(n), sound);
   }
 

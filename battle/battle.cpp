@@ -1,4 +1,4 @@
-#include "battle.h"
+#include "battle/battle.h"
 
 #include <utility>
 
@@ -20,7 +20,7 @@ void Battle::StartBattle() {
   battleJustStarted = true;
   for (Player& p : players) {
     p.frame = 0;
-    p.facing = 0;
+    p.facing = FacingDown;
     p.stepPhase = false;
   }
   players[0].x = 24;
@@ -112,10 +112,10 @@ bool Battle::Go(Player& p, Heading heading) {
   const int32_t testCol = vertical ? cb : ahead;
 
   switch (heading) {
-    case Heading::Down: p.facing = 0; break;
-    case Heading::Up: p.facing = 1; break;
-    case Heading::Left: p.facing = 2; break;
-    case Heading::Right: p.facing = 3; break;
+    case Heading::Down: p.facing = FacingDown; break;
+    case Heading::Up: p.facing = FacingUp; break;
+    case Heading::Left: p.facing = FacingLeft; break;
+    case Heading::Right: p.facing = FacingRight; break;
   }
 
   // The walk frame moves on every second move, whichever way the player goes.
@@ -212,7 +212,7 @@ void Battle::bum(int32_t row, int32_t col) {
     if (bombs[row][col].owner == 1) --players[0].placed;
     if (bombs[row][col].owner == 2) --players[1].placed;
   }
-  if (!battleJustStarted) Plaing(1);
+  if (!battleJustStarted) Plaing(SoundBlast);
 
   const int32_t power = bombs[row][col].power;
   arena[row][col] = CellFire;
@@ -270,10 +270,10 @@ void Battle::BlastArm(int32_t row, int32_t col, int32_t power, int32_t dRow, int
 // A burnt brick hides nothing four times in five, otherwise an extra bomb or a longer flame.
 void Battle::crBonus(int32_t row, int32_t col) {
   if (Random(5) > 0) {
-    flames[row][col].bonus = 0;
+    flames[row][col].bonus = BonusNone;
     return;
   }
-  flames[row][col].bonus = Random(2) == 0 ? 1 : 2;
+  flames[row][col].bonus = Random(2) == 0 ? BonusExtraBomb : BonusLongerFlame;
 }
 
 // ---- The tick -------------------------------------------------------------------------------
@@ -282,17 +282,17 @@ void Battle::CheckPlayerCell(int who) {
   Player& p = players[who];
   int32_t& cell = arena[p.y / kTileSize][p.x / kTileSize];
   if (cell == CellBonusBomb) {
-    Plaing(2);
+    Plaing(SoundBonus);
     cell = CellEmpty;
     ++p.capacity;
   }
   if (cell == CellBonusFire) {
-    Plaing(2);
+    Plaing(SoundBonus);
     cell = CellEmpty;
     ++p.power;
   }
   if (cell == CellFire && p.alive) {
-    Plaing(3);
+    Plaing(SoundDeath);
     p.alive = false;
     p.dying = kDeathFrames;
   }
@@ -315,9 +315,9 @@ void Battle::Tick() {
     for (int32_t row = 0; row < kGridSize; ++row) {
       FlameSlot& flame = flames[row][col];
       if (flame.timer == 0) {
-        arena[row][col] = flame.bonus == 1   ? CellBonusBomb
-                          : flame.bonus == 2 ? CellBonusFire
-                                             : CellEmpty;
+        arena[row][col] = flame.bonus == BonusExtraBomb     ? CellBonusBomb
+                          : flame.bonus == BonusLongerFlame ? CellBonusFire
+                                                            : CellEmpty;
       }
       if (flame.timer >= 0) --flame.timer;
     }
@@ -367,13 +367,13 @@ int32_t Battle::RoundOutcome() {
   const bool twoAlive = players[1].alive;
   if (oneAlive && !twoAlive) {
     ++players[0].wins;
-    return 0;
+    return BandPlayer1Won;
   }
   if (twoAlive && !oneAlive) {
     ++players[1].wins;
-    return 1;
+    return BandPlayer2Won;
   }
-  return 2;
+  return BandDraw;
 }
 
 void Battle::PressControl(int who, Control c) {

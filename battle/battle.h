@@ -50,6 +50,18 @@ struct Player {
   friend bool operator==(const Player&, const Player&) = default;
 };
 
+// Facings: the row of a bomber's sprite sheet, set by the last direction it tried to move.
+enum : int32_t { FacingDown = 0, FacingUp = 1, FacingLeft = 2, FacingRight = 3 };
+
+// What a burning brick leaves behind when its flame dies out (FlameSlot::bonus).
+enum : int32_t { BonusNone = 0, BonusExtraBomb = 1, BonusLongerFlame = 2 };
+
+// The sound effects the rules ask for through Plaing.
+enum : int32_t { SoundBlast = 1, SoundBonus = 2, SoundDeath = 3 };
+
+// The rows of the round banner: who won the round that has just ended.
+enum : int32_t { BandPlayer1Won = 0, BandPlayer2Won = 1, BandDraw = 2 };
+
 // The logical controls of one player: every way of steering (keys, pads, the computer, a replay,
 // a network peer) presses and releases these.
 enum class Control : int32_t { Up = 0, Down, Left, Right, Bomb };
@@ -59,6 +71,7 @@ struct KeyBinding {
   uint16_t up, down, left, right, bomb;
   friend bool operator==(const KeyBinding&, const KeyBinding&) = default;
 };
+using KeyBindings = std::array<KeyBinding, 2>;
 
 // The grids are 21 x 21: the playfield is 0..fieldMax (18); rows and columns 19 and 20 are a
 // margin that the tick's scans pass over but nothing draws, enters or blasts into.
@@ -71,21 +84,36 @@ constexpr int32_t kDeathFrames = 12;
 template <typename T>
 using Grid = std::array<std::array<T, kGridSize>, kGridSize>;
 
-class Battle {
+// Everything a battle is, as one plain value: copied in one assignment (a saved tick is a copy),
+// compared in one ==, and nothing in it points anywhere.
+struct BattleState {
+  int32_t fieldMax = 0;
+  Grid<int32_t> arena{};
+  Grid<BombSlot> bombs{};
+  Grid<FlameSlot> flames{};
+  std::array<Player, 2> players{};
+  KeyBindings keys{};
+  bool battleJustStarted = false;
+  int32_t animTick = 0, clockMinutes = 0, clockSeconds = 0;
+
+  friend bool operator==(const BattleState&, const BattleState&) = default;
+};
+
+// The rules working on a BattleState. Randomness and sound come from outside, through the two
+// callbacks, so the same state and the same drawn numbers always give the same battle.
+class Battle : public BattleState {
  public:
   using RandomFn = std::function<int32_t(int32_t)>;  // Random(n), uniform in 0..n-1
   using SoundFn = std::function<void(int32_t)>;      // Plaing(n)
 
   Battle(RandomFn random, SoundFn plaing);  // every model value starts at zero
 
-  int32_t fieldMax = 0;
-  Grid<int32_t> arena{};
-  Grid<BombSlot> bombs{};
-  Grid<FlameSlot> flames{};
-  std::array<Player, 2> players{};
-  std::array<KeyBinding, 2> keys{};
-  bool battleJustStarted = false;
-  int32_t animTick = 0, clockMinutes = 0, clockSeconds = 0;
+  // Puts a saved state back (the callbacks stay).
+  Battle& operator=(const BattleState& state) {
+    static_cast<BattleState&>(*this) = state;
+    return *this;
+  }
+  const BattleState& state() const { return *this; }
 
   // The one place where a press or release becomes hold flags. A press on one axis gives that
   // axis precedence; a release hands it to the other. A dead player's presses are ignored, but

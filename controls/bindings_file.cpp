@@ -1,4 +1,4 @@
-#include "bindings_file.h"
+#include "controls/bindings_file.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -7,7 +7,7 @@
 #include <QSaveFile>
 #include <optional>
 
-#include "profile_ini.h"
+#include "controls/profile_ini.h"
 
 namespace zemblox {
 namespace {
@@ -50,17 +50,6 @@ QString BindingsFilePath() {
 
 BindingsWriteError::BindingsWriteError(const QString& fullPath)
     : std::runtime_error(("Unable to write to " + fullPath).toStdString()), path_(fullPath) {}
-
-QString ReadProfileString(const QString& path, const char* section, const char* key,
-                          const QString& fallback) {
-  const auto v = ini::FindValue(TextForReading(path), section, key);
-  return v ? QString::fromStdString(*v) : fallback;
-}
-
-int32_t ReadProfileInteger(const QString& path, const char* section, const char* key,
-                           int32_t fallback) {
-  return ini::ReadInteger(TextForReading(path), section, key, fallback);
-}
 
 void WriteProfileString(const QString& path, const char* section, const char* key,
                         const QString& value) {

@@ -11,13 +11,12 @@
 #include <cstdint>
 #include <stdexcept>
 
-#include "battle.h"
+#include "battle/battle.h"
 
 namespace zemblox {
 
 // The ten key-button captions, in the order of the rows below (SpeedButton1 ... SpeedButton10).
 using KeyCaptions = std::array<QString, 10>;
-using KeyBindings = std::array<KeyBinding, 2>;
 
 struct BindingRow {
   const char* nameKey;
@@ -58,13 +57,6 @@ class BindingsWriteError : public std::runtime_error {
  private:
   QString path_;
 };
-
-// Single values, each call opening the file for itself. Reading never fails: a missing or
-// unreadable file, section or key gives the fallback.
-QString ReadProfileString(const QString& path, const char* section, const char* key,
-                          const QString& fallback);
-int32_t ReadProfileInteger(const QString& path, const char* section, const char* key,
-                           int32_t fallback);
 
 // Sets one key and puts the whole file on disk before returning. The new contents are written
 // beside the file and renamed over it, so a crash at any moment leaves either the old or the new

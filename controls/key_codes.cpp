@@ -1,16 +1,18 @@
-#include "key_codes.h"
+#include "controls/key_codes.h"
 
 #include <QKeyEvent>
 #include <linux/input-event-codes.h>
 #include <utility>
 
+#include "game/virtual_keys.h"
+
 namespace zemblox {
 
 uint16_t VirtualKeyFromEvdev(uint32_t code) {
-  if (code >= KEY_F1 && code <= KEY_F10) return static_cast<uint16_t>(112 + code - KEY_F1);
-  if (code >= KEY_F13 && code <= KEY_F24) return static_cast<uint16_t>(124 + code - KEY_F13);
+  if (code >= KEY_F1 && code <= KEY_F10) return static_cast<uint16_t>(VK_F1 + code - KEY_F1);
+  if (code >= KEY_F13 && code <= KEY_F24) return static_cast<uint16_t>(VK_F1 + 12 + code - KEY_F13);
   switch (code) {
-    case KEY_ESC: return 27;
+    case KEY_ESC: return VK_ESCAPE;
     case KEY_1: return '1';
     case KEY_2: return '2';
     case KEY_3: return '3';
@@ -21,10 +23,10 @@ uint16_t VirtualKeyFromEvdev(uint32_t code) {
     case KEY_8: return '8';
     case KEY_9: return '9';
     case KEY_0: return '0';
-    case KEY_MINUS: return 189;
-    case KEY_EQUAL: return 187;
-    case KEY_BACKSPACE: return 8;
-    case KEY_TAB: return 9;
+    case KEY_MINUS: return VK_OEM_MINUS;
+    case KEY_EQUAL: return VK_OEM_PLUS;
+    case KEY_BACKSPACE: return VK_BACK;
+    case KEY_TAB: return VK_TAB;
     case KEY_Q: return 'Q';
     case KEY_W: return 'W';
     case KEY_E: return 'E';
@@ -35,10 +37,10 @@ uint16_t VirtualKeyFromEvdev(uint32_t code) {
     case KEY_I: return 'I';
     case KEY_O: return 'O';
     case KEY_P: return 'P';
-    case KEY_LEFTBRACE: return 219;
-    case KEY_RIGHTBRACE: return 221;
-    case KEY_ENTER: return 13;
-    case KEY_LEFTCTRL: return 17;
+    case KEY_LEFTBRACE: return VK_OEM_4;
+    case KEY_RIGHTBRACE: return VK_OEM_6;
+    case KEY_ENTER: return VK_RETURN;
+    case KEY_LEFTCTRL: return VK_CONTROL;
     case KEY_A: return 'A';
     case KEY_S: return 'S';
     case KEY_D: return 'D';
@@ -48,11 +50,11 @@ uint16_t VirtualKeyFromEvdev(uint32_t code) {
     case KEY_J: return 'J';
     case KEY_K: return 'K';
     case KEY_L: return 'L';
-    case KEY_SEMICOLON: return 186;
-    case KEY_APOSTROPHE: return 222;
-    case KEY_GRAVE: return 192;
-    case KEY_LEFTSHIFT: return 16;
-    case KEY_BACKSLASH: return 220;
+    case KEY_SEMICOLON: return VK_OEM_1;
+    case KEY_APOSTROPHE: return VK_OEM_7;
+    case KEY_GRAVE: return VK_OEM_3;
+    case KEY_LEFTSHIFT: return VK_SHIFT;
+    case KEY_BACKSLASH: return VK_OEM_5;
     case KEY_Z: return 'Z';
     case KEY_X: return 'X';
     case KEY_C: return 'C';
@@ -60,64 +62,64 @@ uint16_t VirtualKeyFromEvdev(uint32_t code) {
     case KEY_B: return 'B';
     case KEY_N: return 'N';
     case KEY_M: return 'M';
-    case KEY_COMMA: return 188;
-    case KEY_DOT: return 190;
-    case KEY_SLASH: return 191;
-    case KEY_RIGHTSHIFT: return 16;
-    case KEY_KPASTERISK: return 106;
-    case KEY_LEFTALT: return 18;
-    case KEY_SPACE: return 32;
-    case KEY_CAPSLOCK: return 20;
-    case KEY_NUMLOCK: return 144;
-    case KEY_SCROLLLOCK: return 145;
+    case KEY_COMMA: return VK_OEM_COMMA;
+    case KEY_DOT: return VK_OEM_PERIOD;
+    case KEY_SLASH: return VK_OEM_2;
+    case KEY_RIGHTSHIFT: return VK_SHIFT;
+    case KEY_KPASTERISK: return VK_MULTIPLY;
+    case KEY_LEFTALT: return VK_MENU;
+    case KEY_SPACE: return VK_SPACE;
+    case KEY_CAPSLOCK: return VK_CAPITAL;
+    case KEY_NUMLOCK: return VK_NUMLOCK;
+    case KEY_SCROLLLOCK: return VK_SCROLL;
     // The keypad keeps its digit codes whatever the Num Lock state, so a key bound on the keypad
     // acts the same way in every state of the lights.
-    case KEY_KP7: return 103;
-    case KEY_KP8: return 104;
-    case KEY_KP9: return 105;
-    case KEY_KPMINUS: return 109;
-    case KEY_KP4: return 100;
-    case KEY_KP5: return 101;
-    case KEY_KP6: return 102;
-    case KEY_KPPLUS: return 107;
-    case KEY_KP1: return 97;
-    case KEY_KP2: return 98;
-    case KEY_KP3: return 99;
-    case KEY_KP0: return 96;
-    case KEY_KPDOT: return 110;
-    case KEY_102ND: return 226;
-    case KEY_F11: return 122;
-    case KEY_F12: return 123;
-    case KEY_KPENTER: return 13;
-    case KEY_RIGHTCTRL: return 17;
-    case KEY_KPSLASH: return 111;
-    case KEY_SYSRQ: return 44;
-    case KEY_RIGHTALT: return 18;
-    case KEY_HOME: return 36;
-    case KEY_UP: return 38;
-    case KEY_PAGEUP: return 33;
-    case KEY_LEFT: return 37;
-    case KEY_RIGHT: return 39;
-    case KEY_END: return 35;
-    case KEY_DOWN: return 40;
-    case KEY_PAGEDOWN: return 34;
-    case KEY_INSERT: return 45;
-    case KEY_DELETE: return 46;
-    case KEY_MUTE: return 173;
-    case KEY_VOLUMEDOWN: return 174;
-    case KEY_VOLUMEUP: return 175;
-    case KEY_PAUSE: return 19;
-    case KEY_KPCOMMA: return 108;
-    case KEY_HANGEUL: return 21;
-    case KEY_HANJA: return 25;
-    case KEY_LEFTMETA: return 91;
-    case KEY_RIGHTMETA: return 92;
-    case KEY_COMPOSE: return 93;
-    case KEY_SLEEP: return 95;
-    case KEY_NEXTSONG: return 176;
-    case KEY_PREVIOUSSONG: return 177;
-    case KEY_STOPCD: return 178;
-    case KEY_PLAYPAUSE: return 179;
+    case KEY_KP7: return VK_NUMPAD7;
+    case KEY_KP8: return VK_NUMPAD8;
+    case KEY_KP9: return VK_NUMPAD9;
+    case KEY_KPMINUS: return VK_SUBTRACT;
+    case KEY_KP4: return VK_NUMPAD4;
+    case KEY_KP5: return VK_NUMPAD5;
+    case KEY_KP6: return VK_NUMPAD6;
+    case KEY_KPPLUS: return VK_ADD;
+    case KEY_KP1: return VK_NUMPAD1;
+    case KEY_KP2: return VK_NUMPAD2;
+    case KEY_KP3: return VK_NUMPAD3;
+    case KEY_KP0: return VK_NUMPAD0;
+    case KEY_KPDOT: return VK_DECIMAL;
+    case KEY_102ND: return VK_OEM_102;
+    case KEY_F11: return VK_F11;
+    case KEY_F12: return VK_F12;
+    case KEY_KPENTER: return VK_RETURN;
+    case KEY_RIGHTCTRL: return VK_CONTROL;
+    case KEY_KPSLASH: return VK_DIVIDE;
+    case KEY_SYSRQ: return VK_SNAPSHOT;
+    case KEY_RIGHTALT: return VK_MENU;
+    case KEY_HOME: return VK_HOME;
+    case KEY_UP: return VK_UP;
+    case KEY_PAGEUP: return VK_PRIOR;
+    case KEY_LEFT: return VK_LEFT;
+    case KEY_RIGHT: return VK_RIGHT;
+    case KEY_END: return VK_END;
+    case KEY_DOWN: return VK_DOWN;
+    case KEY_PAGEDOWN: return VK_NEXT;
+    case KEY_INSERT: return VK_INSERT;
+    case KEY_DELETE: return VK_DELETE;
+    case KEY_MUTE: return VK_VOLUME_MUTE;
+    case KEY_VOLUMEDOWN: return VK_VOLUME_DOWN;
+    case KEY_VOLUMEUP: return VK_VOLUME_UP;
+    case KEY_PAUSE: return VK_PAUSE;
+    case KEY_KPCOMMA: return VK_SEPARATOR;
+    case KEY_HANGEUL: return VK_HANGUL;
+    case KEY_HANJA: return VK_HANJA;
+    case KEY_LEFTMETA: return VK_LWIN;
+    case KEY_RIGHTMETA: return VK_RWIN;
+    case KEY_COMPOSE: return VK_APPS;
+    case KEY_SLEEP: return VK_SLEEP;
+    case KEY_NEXTSONG: return VK_MEDIA_NEXT_TRACK;
+    case KEY_PREVIOUSSONG: return VK_MEDIA_PREV_TRACK;
+    case KEY_STOPCD: return VK_MEDIA_STOP;
+    case KEY_PLAYPAUSE: return VK_MEDIA_PLAY_PAUSE;
     default: return 0;
   }
 }
@@ -126,41 +128,41 @@ uint16_t VirtualKeyFromQtKey(int key, Qt::KeyboardModifiers modifiers) {
   const bool keypad = modifiers.testFlag(Qt::KeypadModifier);
   if (key >= Qt::Key_A && key <= Qt::Key_Z) return static_cast<uint16_t>(key);
   if (key >= Qt::Key_0 && key <= Qt::Key_9)
-    return static_cast<uint16_t>(keypad ? 96 + key - Qt::Key_0 : key);
-  if (key >= Qt::Key_F1 && key <= Qt::Key_F24) return static_cast<uint16_t>(112 + key - Qt::Key_F1);
+    return static_cast<uint16_t>(keypad ? VK_NUMPAD0 + key - Qt::Key_0 : key);
+  if (key >= Qt::Key_F1 && key <= Qt::Key_F24) return static_cast<uint16_t>(VK_F1 + key - Qt::Key_F1);
   switch (key) {
-    case Qt::Key_Backspace: return 8;
+    case Qt::Key_Backspace: return VK_BACK;
     case Qt::Key_Tab:
-    case Qt::Key_Backtab: return 9;
-    case Qt::Key_Clear: return 12;
+    case Qt::Key_Backtab: return VK_TAB;
+    case Qt::Key_Clear: return VK_CLEAR;
     case Qt::Key_Return:
-    case Qt::Key_Enter: return 13;
-    case Qt::Key_Shift: return 16;
-    case Qt::Key_Control: return 17;
+    case Qt::Key_Enter: return VK_RETURN;
+    case Qt::Key_Shift: return VK_SHIFT;
+    case Qt::Key_Control: return VK_CONTROL;
     case Qt::Key_Alt:
-    case Qt::Key_AltGr: return 18;
-    case Qt::Key_Pause: return 19;
-    case Qt::Key_CapsLock: return 20;
-    case Qt::Key_Escape: return 27;
-    case Qt::Key_Space: return 32;
-    case Qt::Key_PageUp: return 33;
-    case Qt::Key_PageDown: return 34;
-    case Qt::Key_End: return 35;
-    case Qt::Key_Home: return 36;
-    case Qt::Key_Left: return 37;
-    case Qt::Key_Up: return 38;
-    case Qt::Key_Right: return 39;
-    case Qt::Key_Down: return 40;
+    case Qt::Key_AltGr: return VK_MENU;
+    case Qt::Key_Pause: return VK_PAUSE;
+    case Qt::Key_CapsLock: return VK_CAPITAL;
+    case Qt::Key_Escape: return VK_ESCAPE;
+    case Qt::Key_Space: return VK_SPACE;
+    case Qt::Key_PageUp: return VK_PRIOR;
+    case Qt::Key_PageDown: return VK_NEXT;
+    case Qt::Key_End: return VK_END;
+    case Qt::Key_Home: return VK_HOME;
+    case Qt::Key_Left: return VK_LEFT;
+    case Qt::Key_Up: return VK_UP;
+    case Qt::Key_Right: return VK_RIGHT;
+    case Qt::Key_Down: return VK_DOWN;
     case Qt::Key_Print:
-    case Qt::Key_SysReq: return 44;
-    case Qt::Key_Insert: return 45;
-    case Qt::Key_Delete: return 46;
+    case Qt::Key_SysReq: return VK_SNAPSHOT;
+    case Qt::Key_Insert: return VK_INSERT;
+    case Qt::Key_Delete: return VK_DELETE;
     case Qt::Key_Meta:
-    case Qt::Key_Super_L: return 91;
-    case Qt::Key_Super_R: return 92;
-    case Qt::Key_Menu: return 93;
-    case Qt::Key_NumLock: return 144;
-    case Qt::Key_ScrollLock: return 145;
+    case Qt::Key_Super_L: return VK_LWIN;
+    case Qt::Key_Super_R: return VK_RWIN;
+    case Qt::Key_Menu: return VK_APPS;
+    case Qt::Key_NumLock: return VK_NUMLOCK;
+    case Qt::Key_ScrollLock: return VK_SCROLL;
     // The shifted symbols of a US keyboard stand for the keys that carry them.
     case Qt::Key_ParenRight: return '0';
     case Qt::Key_Exclam: return '1';
@@ -173,35 +175,35 @@ uint16_t VirtualKeyFromQtKey(int key, Qt::KeyboardModifiers modifiers) {
     case Qt::Key_Asterisk: return keypad ? 106 : '8';
     case Qt::Key_ParenLeft: return '9';
     case Qt::Key_Semicolon:
-    case Qt::Key_Colon: return 186;
+    case Qt::Key_Colon: return VK_OEM_1;
     case Qt::Key_Plus: return keypad ? 107 : 187;
-    case Qt::Key_Equal: return 187;
+    case Qt::Key_Equal: return VK_OEM_PLUS;
     case Qt::Key_Comma:
-    case Qt::Key_Less: return 188;
+    case Qt::Key_Less: return VK_OEM_COMMA;
     case Qt::Key_Minus: return keypad ? 109 : 189;
-    case Qt::Key_Underscore: return 189;
+    case Qt::Key_Underscore: return VK_OEM_MINUS;
     case Qt::Key_Period: return keypad ? 110 : 190;
-    case Qt::Key_Greater: return 190;
+    case Qt::Key_Greater: return VK_OEM_PERIOD;
     case Qt::Key_Slash: return keypad ? 111 : 191;
-    case Qt::Key_Question: return 191;
+    case Qt::Key_Question: return VK_OEM_2;
     case Qt::Key_QuoteLeft:
-    case Qt::Key_AsciiTilde: return 192;
+    case Qt::Key_AsciiTilde: return VK_OEM_3;
     case Qt::Key_BracketLeft:
-    case Qt::Key_BraceLeft: return 219;
+    case Qt::Key_BraceLeft: return VK_OEM_4;
     case Qt::Key_Backslash:
-    case Qt::Key_Bar: return 220;
+    case Qt::Key_Bar: return VK_OEM_5;
     case Qt::Key_BracketRight:
-    case Qt::Key_BraceRight: return 221;
+    case Qt::Key_BraceRight: return VK_OEM_6;
     case Qt::Key_Apostrophe:
-    case Qt::Key_QuoteDbl: return 222;
-    case Qt::Key_VolumeMute: return 173;
-    case Qt::Key_VolumeDown: return 174;
-    case Qt::Key_VolumeUp: return 175;
-    case Qt::Key_MediaNext: return 176;
-    case Qt::Key_MediaPrevious: return 177;
-    case Qt::Key_MediaStop: return 178;
+    case Qt::Key_QuoteDbl: return VK_OEM_7;
+    case Qt::Key_VolumeMute: return VK_VOLUME_MUTE;
+    case Qt::Key_VolumeDown: return VK_VOLUME_DOWN;
+    case Qt::Key_VolumeUp: return VK_VOLUME_UP;
+    case Qt::Key_MediaNext: return VK_MEDIA_NEXT_TRACK;
+    case Qt::Key_MediaPrevious: return VK_MEDIA_PREV_TRACK;
+    case Qt::Key_MediaStop: return VK_MEDIA_STOP;
     case Qt::Key_MediaPlay:
-    case Qt::Key_MediaTogglePlayPause: return 179;
+    case Qt::Key_MediaTogglePlayPause: return VK_MEDIA_PLAY_PAUSE;
     default: return 0;
   }
 }

@@ -12,12 +12,14 @@
 #include <QVector>
 #include <cstdint>
 
+#include "game/virtual_keys.h"
+
 class QKeyEvent;
 
 namespace zemblox {
 
 // The code for keys that have none of their own (Windows uses the same value for unmapped keys).
-inline constexpr uint16_t kNoVirtualKey = 255;
+inline constexpr uint16_t kNoVirtualKey = VK_NONAME;
 
 // By Linux evdev code (linux/input-event-codes.h); 0 when the key has no code in our table.
 uint16_t VirtualKeyFromEvdev(uint32_t evdevCode);

@@ -1,14 +1,14 @@
-#include "oko.h"
+#include "controls/oko.h"
 
-#include <QKeyEvent>
 #include <QFontMetrics>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMessageBox>
 
+#include "game/virtual_keys.h"
+
 namespace zemblox {
 
-int32_t capturedKey = 0;
-QString capturedKeyName;
 TfOko* fOko = nullptr;
 
 QString KeyName(uint32_t code) {
@@ -17,44 +17,44 @@ QString KeyName(uint32_t code) {
   if (code >= 96 && code <= 105) return QStringLiteral("Num ") + QChar(static_cast<char16_t>(u'0' + (code - 96)));
   if (code >= 112 && code <= 121) return QStringLiteral("F") + QString::number(code - 111);
   switch (code) {
-    case 8: return QStringLiteral("BackSpace");
-    case 9: return QStringLiteral("Tab");
-    case 13: return QStringLiteral("Enter");
-    case 16: return QStringLiteral("Shift");
-    case 17: return QStringLiteral("Ctrl");
-    case 19: return QStringLiteral("Pause");
-    case 20: return QStringLiteral("CapsLock");
-    case 27: return QStringLiteral("Esc");
-    case 32: return QStringLiteral("Space");
-    case 33: return QStringLiteral("PageUp");
-    case 34: return QStringLiteral("PageDown");
-    case 35: return QStringLiteral("End");
-    case 36: return QStringLiteral("Home");
-    case 37: return QStringLiteral("Left");
-    case 38: return QStringLiteral("Up");
-    case 39: return QStringLiteral("Right");
-    case 40: return QStringLiteral("Down");
-    case 44: return QStringLiteral("PrintScreen");
-    case 45: return QStringLiteral("Insert");
-    case 46: return QStringLiteral("Delete");
-    case 106: return QStringLiteral("*");
-    case 107: return QStringLiteral("+");
-    case 109: return QStringLiteral("-");
-    case 110: return QStringLiteral("Num .");
-    case 111: return QStringLiteral("/");
-    case 144: return QStringLiteral("NumLock");
-    case 145: return QStringLiteral("ScrollLock");
-    case 186: return QStringLiteral(";");
-    case 187: return QStringLiteral("=");
-    case 188: return QStringLiteral(",");
-    case 189: return QStringLiteral("-");
-    case 190: return QStringLiteral(".");
-    case 191: return QStringLiteral("/");
-    case 192: return QStringLiteral("`");
-    case 219: return QStringLiteral("[");
-    case 220: return QStringLiteral("\\");
-    case 221: return QStringLiteral("]");
-    case 222: return QStringLiteral("'");
+    case VK_BACK: return QStringLiteral("BackSpace");
+    case VK_TAB: return QStringLiteral("Tab");
+    case VK_RETURN: return QStringLiteral("Enter");
+    case VK_SHIFT: return QStringLiteral("Shift");
+    case VK_CONTROL: return QStringLiteral("Ctrl");
+    case VK_PAUSE: return QStringLiteral("Pause");
+    case VK_CAPITAL: return QStringLiteral("CapsLock");
+    case VK_ESCAPE: return QStringLiteral("Esc");
+    case VK_SPACE: return QStringLiteral("Space");
+    case VK_PRIOR: return QStringLiteral("PageUp");
+    case VK_NEXT: return QStringLiteral("PageDown");
+    case VK_END: return QStringLiteral("End");
+    case VK_HOME: return QStringLiteral("Home");
+    case VK_LEFT: return QStringLiteral("Left");
+    case VK_UP: return QStringLiteral("Up");
+    case VK_RIGHT: return QStringLiteral("Right");
+    case VK_DOWN: return QStringLiteral("Down");
+    case VK_SNAPSHOT: return QStringLiteral("PrintScreen");
+    case VK_INSERT: return QStringLiteral("Insert");
+    case VK_DELETE: return QStringLiteral("Delete");
+    case VK_MULTIPLY: return QStringLiteral("*");
+    case VK_ADD: return QStringLiteral("+");
+    case VK_SUBTRACT: return QStringLiteral("-");
+    case VK_DECIMAL: return QStringLiteral("Num .");
+    case VK_DIVIDE: return QStringLiteral("/");
+    case VK_NUMLOCK: return QStringLiteral("NumLock");
+    case VK_SCROLL: return QStringLiteral("ScrollLock");
+    case VK_OEM_1: return QStringLiteral(";");
+    case VK_OEM_PLUS: return QStringLiteral("=");
+    case VK_OEM_COMMA: return QStringLiteral(",");
+    case VK_OEM_MINUS: return QStringLiteral("-");
+    case VK_OEM_PERIOD: return QStringLiteral(".");
+    case VK_OEM_2: return QStringLiteral("/");
+    case VK_OEM_3: return QStringLiteral("`");
+    case VK_OEM_4: return QStringLiteral("[");
+    case VK_OEM_5: return QStringLiteral("\\");
+    case VK_OEM_6: return QStringLiteral("]");
+    case VK_OEM_7: return QStringLiteral("'");
     default: return QStringLiteral("not");
   }
 }
@@ -107,15 +107,20 @@ TfOko::TfOko(QWidget* parent)
   });
 }
 
+std::optional<CapturedKey> TfOko::Capture() {
+  captured_.reset();
+  exec();
+  return captured_;
+}
+
 void TfOko::FormKeyUp(uint16_t key) {
-  if (key == 27) {
+  if (key == VK_ESCAPE) {
     reject();
     return;
   }
   const QString name = KeyName(key);
   if (name != QLatin1String("not")) {
-    capturedKey = key;
-    capturedKeyName = name;
+    captured_ = CapturedKey{key, name};
     accept();
     return;
   }

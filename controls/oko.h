@@ -5,8 +5,9 @@
 #include <QSet>
 #include <QString>
 #include <cstdint>
+#include <optional>
 
-#include "key_codes.h"
+#include "controls/key_codes.h"
 
 class QLabel;
 
@@ -15,10 +16,10 @@ namespace zemblox {
 // The display name of a virtual-key code, or "not" for a key that cannot be bound.
 QString KeyName(uint32_t code);
 
-// The one capture in progress: the setup panel fills both in before it shows the dialog and
-// takes them back after it closes; a captured key overwrites them, Esc leaves them alone.
-extern int32_t capturedKey;
-extern QString capturedKeyName;
+struct CapturedKey {
+  uint16_t code;
+  QString name;
+};
 
 // Waits, modally, for one key. It has no control that could take the keyboard, so every key comes
 // to the dialog itself, and it acts on releases only: holding a key changes nothing until it is
@@ -29,6 +30,9 @@ class TfOko : public QDialog {
 
  public:
   explicit TfOko(QWidget* parent = nullptr);
+
+  // Shows the dialog modally until a key with a name is released (that key) or Esc (nothing).
+  std::optional<CapturedKey> Capture();
 
   // The release of key; called for the keys that were pressed while the dialog had the keyboard.
   void FormKeyUp(uint16_t key);
@@ -45,6 +49,7 @@ class TfOko : public QDialog {
   void ForgetKeys();
 
   KeyFilter filter_;
+  std::optional<CapturedKey> captured_;
   // Keys pressed here. A release of any other key (the Enter that closed the error box, a key
   // that was already down when the dialog opened) belongs to someone else and is not a choice.
   QSet<uint16_t> pressedHere_;

@@ -1,4 +1,4 @@
-#include "profile_ini.h"
+#include "controls/profile_ini.h"
 
 #include <limits>
 

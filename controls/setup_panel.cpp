@@ -1,11 +1,11 @@
-#include "setup_panel.h"
+#include "controls/setup_panel.h"
 
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
 
-#include "oko.h"
+#include "controls/oko.h"
 
 namespace zemblox {
 namespace {
@@ -104,26 +104,13 @@ void SetupPanel::WriteMini(const QString& path) const {
 
 void SetupPanel::SpeedButtonClick(int row) {
   QPushButton* button = SpeedButtons[static_cast<size_t>(row)];
-  uint16_t& binding = BindingCode(keys_, row);
-  capturedKey = binding;
-  capturedKeyName = button->text();
   if (!fOko) fOko = new TfOko(window());
-  fOko->exec();
-  // A cancelled capture hands back what was put in, so these two lines change nothing then.
-  binding = static_cast<uint16_t>(static_cast<uint32_t>(capturedKey) & 0xFFFFu);
-  button->setText(capturedKeyName);
+  // Esc leaves the binding and the caption as they were.
+  if (const auto key = fOko->Capture()) {
+    BindingCode(keys_, row) = key->code;
+    button->setText(key->name);
+  }
 }
-
-void SetupPanel::SpeedButton1Click() { SpeedButtonClick(0); }
-void SetupPanel::SpeedButton2Click() { SpeedButtonClick(1); }
-void SetupPanel::SpeedButton3Click() { SpeedButtonClick(2); }
-void SetupPanel::SpeedButton4Click() { SpeedButtonClick(3); }
-void SetupPanel::SpeedButton5Click() { SpeedButtonClick(4); }
-void SetupPanel::SpeedButton6Click() { SpeedButtonClick(5); }
-void SetupPanel::SpeedButton7Click() { SpeedButtonClick(6); }
-void SetupPanel::SpeedButton8Click() { SpeedButtonClick(7); }
-void SetupPanel::SpeedButton9Click() { SpeedButtonClick(8); }
-void SetupPanel::SpeedButton10Click() { SpeedButtonClick(9); }
 
 bool SetupPanel::focusNextPrevChild(bool next) {
   if (!isVisible()) return QFrame::focusNextPrevChild(next);

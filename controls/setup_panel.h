@@ -6,7 +6,7 @@
 #include <QFrame>
 #include <array>
 
-#include "bindings_file.h"
+#include "controls/bindings_file.h"
 
 class QLabel;
 class QPushButton;
@@ -27,18 +27,6 @@ class SetupPanel : public QFrame {
   // The bindings file into the game's keys and the buttons' captions, and back.
   void ReadMini(const QString& path);
   void WriteMini(const QString& path) const;  // throws BindingsWriteError
-
-  // Rebinding through the capture dialog fOko; key button n runs SpeedButtonnClick.
-  void SpeedButton1Click();
-  void SpeedButton2Click();
-  void SpeedButton3Click();
-  void SpeedButton4Click();
-  void SpeedButton5Click();
-  void SpeedButton6Click();
-  void SpeedButton7Click();
-  void SpeedButton8Click();
-  void SpeedButton9Click();
-  void SpeedButton10Click();
 
   QLabel* Label9 = nullptr;
   QLabel* Label10 = nullptr;
@@ -66,6 +54,7 @@ class SetupPanel : public QFrame {
   void changeEvent(QEvent* event) override;
 
  private:
+  // Rebinding one key through the capture dialog fOko; key button n is row n - 1.
   void SpeedButtonClick(int row);
   void FitHeadings();
 

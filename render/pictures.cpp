@@ -1,24 +1,17 @@
-#include "pictures.h"
+#include "render/pictures.h"
 
-#include <QDir>
-#include <QFileInfo>
 #include <memory>
+
+#include "assets/asset_lookup.h"
 
 namespace zemblox {
 
-PictureFolder::PictureFolder(const QString& folder) {
-  const QDir dir(folder);
-  const QFileInfoList files = dir.entryInfoList(QDir::Files | QDir::Readable);
-  for (const QFileInfo& file : files) {
-    if (file.suffix().compare(QLatin1String("bmp"), Qt::CaseInsensitive) != 0) continue;
-    pathByLowerName_.insert(file.completeBaseName().toLower(), file.filePath());
-  }
-}
+PictureFolder::PictureFolder(const QString& folder) : folder_(folder) {}
 
 QImage PictureFolder::Load(const QString& name) const {
-  const auto it = pathByLowerName_.constFind(name.toLower());
-  if (it == pathByLowerName_.constEnd()) return {};
-  return ToScreenFormat(QImage(it.value()));
+  const QString path = FindIgnoringCase(folder_, name, QStringLiteral("bmp"));
+  if (path.isEmpty()) return {};
+  return ToScreenFormat(QImage(path));
 }
 
 PictureSource BuiltInPictures() {

@@ -2,7 +2,6 @@
 // converted to the screen's 32-bit format once.
 #pragma once
 
-#include <QHash>
 #include <QImage>
 #include <QString>
 #include <functional>
@@ -13,8 +12,8 @@ namespace zemblox {
 // picture when there is none or it cannot be decoded.
 using PictureSource = std::function<QImage(const QString& name)>;
 
-// The pictures of one folder (":/assets" for the ones built into the game), as <name>.bmp.
-// The folder is listed once; names are matched in lower case.
+// The pictures of one folder (":/assets" for the ones built into the game), as <name>.bmp, the
+// name in any letter case.
 class PictureFolder {
  public:
   explicit PictureFolder(const QString& folder);
@@ -22,7 +21,7 @@ class PictureFolder {
   QImage Load(const QString& name) const;
 
  private:
-  QHash<QString, QString> pathByLowerName_;
+  QString folder_;
 };
 
 // The source the game uses: the pictures built into the executable.

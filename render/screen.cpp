@@ -1,4 +1,4 @@
-#include "screen.h"
+#include "render/screen.h"
 
 #include <QColor>
 #include <QPainter>
@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "raster.h"
+#include "render/raster.h"
 
 namespace zemblox {
 
@@ -21,7 +21,6 @@ constexpr int kMenuFrameW = 108, kMenuFrameH = 29;
 constexpr int kBannerBandH = 49;
 constexpr int kStripH = 30;
 constexpr int kBackgroundSize = 320;
-constexpr int32_t kStMenu = 1;
 
 // Model values reach pixel arithmetic here; work it out wide and clamp, so no value of the
 // model can overflow on its way to a (then clipped away) position.
@@ -93,7 +92,7 @@ void Screen::CopyArenaToWindow() {
   CopyRect(windowImage_, 0, kArenaTop, backBuffer_, 0, 0, kArenaSize, kArenaSize, RasterOp::Copy);
 }
 
-void Screen::DrawHeader(const Battle& battle) {
+void Screen::DrawHeader(const BattleState& battle) {
   CopyRect(windowImage_, 0, 0, pic_.shapka, 0, 0, kWindowWidth, kStripH, RasterOp::Copy);
   clockOnWindow_ = false;
 
@@ -110,7 +109,7 @@ void Screen::DrawHeader(const Battle& battle) {
   Present(kHeaderRect);
 }
 
-void Screen::DrawFrame(const Battle& battle) {
+void Screen::DrawFrame(const BattleState& battle) {
   CopyRect(backBuffer_, 0, 0, pic_.fon, 0, 0, kBackgroundSize, kBackgroundSize, RasterOp::Copy);
 
   const int last = std::clamp<int32_t>(battle.fieldMax, -1, kGridSize - 1);
@@ -250,8 +249,8 @@ void Screen::DrawPauseBanner() {
   Present(kArenaRect);
 }
 
-void Screen::Menuha(int32_t screenState, int32_t menuItem) {
-  const QImage& screen = screenState == kStMenu ? pic_.MENU : pic_.help;
+void Screen::Menuha(MenuPicture picture, int32_t menuItem) {
+  const QImage& screen = picture == MenuPicture::Menu ? pic_.MENU : pic_.help;
   CopyRect(backBuffer_, 0, 0, screen, 0, 0, kWindowWidth, kWindowHeight, RasterOp::Copy);
   MaskedDraw(backBuffer_, 101, Px(90 + 30 * int64_t{menuItem}), pic_.menuramka, pic_.menuramkamaska, 0, 0,
              kMenuFrameW, kMenuFrameH);

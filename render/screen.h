@@ -11,8 +11,9 @@
 #include <cstdint>
 #include <functional>
 
-#include "battle.h"
-#include "pictures.h"
+#include "battle/battle.h"
+#include "render/menu_picture.h"
+#include "render/pictures.h"
 
 namespace zemblox {
 
@@ -51,17 +52,16 @@ class Screen {
   const QFont& font() const { return font_; }
 
   // The header strip of a new round: both players' icons and one trophy per round won.
-  void DrawHeader(const Battle& battle);
+  void DrawHeader(const BattleState& battle);
   // One battle tick's picture: the arena composed in the back buffer, copied to the window,
   // and the round clock. Reads the model only.
-  void DrawFrame(const Battle& battle);
+  void DrawFrame(const BattleState& battle);
   // The result of a round over the frozen arena: band 0 player 1 won, 1 player 2 won, 2 nobody.
   void DrawRoundBanner(int band);
   // The pause strip over the frozen arena.
   void DrawPauseBanner();
-  // The whole window: the menu picture (MENU in the menu, help in any other state) with the
-  // selection frame round line menuItem.
-  void Menuha(int32_t screenState, int32_t menuItem);
+  // The whole window: the chosen menu picture with the selection frame round line menuItem.
+  void Menuha(MenuPicture picture, int32_t menuItem);
 
   // White text on an opaque black box with its top-left corner at (x, y) of the window image.
   // Returns the rectangle it changed; presenting it is the caller's business.

@@ -12,7 +12,7 @@ mkdir -p "$out/corpus"
 
 clang++ -std=c++20 -g -O1 -Wall -Wextra \
   -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined \
-  -Icontrols controls/profile_ini.cpp controls/fuzz/ini_fuzz.cpp -o "$out/ini_fuzz"
+  -I. controls/profile_ini.cpp controls/fuzz/ini_fuzz.cpp -o "$out/ini_fuzz"
 
 seed() { printf '%b' "$2" > "$out/corpus/seed-$1"; }
 seed default '[notloc]\nb1up=T\nb1upb=84\nb1down=G\nb1downb=71\nb2bomb=Num +\nb2bombb=107\n'

@@ -10,7 +10,7 @@ mkdir -p "$out/corpus"
 
 clang++ -std=c++20 -O1 -g -Wall -Wextra -fno-omit-frame-pointer \
   -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined \
-  -I "$root/update" \
+  -I "$root" \
   "$root/update/fuzz/update_page_fuzz.cpp" "$root/update/update_page.cpp" \
   -o "$out/update_page_fuzz"
 

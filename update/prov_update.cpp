@@ -1,4 +1,4 @@
-#include "prov_update.h"
+#include "update/prov_update.h"
 
 #include <QByteArray>
 #include <QDesktopServices>
@@ -10,8 +10,8 @@
 #include <QUrl>
 #include <QWidget>
 
-#include "update_page.h"
-#include "update_request.h"
+#include "update/update_page.h"
+#include "update/update_request.h"
 
 namespace zemblox {
 

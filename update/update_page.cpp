@@ -1,4 +1,4 @@
-#include "update_page.h"
+#include "update/update_page.h"
 
 #include <algorithm>
 

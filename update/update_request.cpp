@@ -1,4 +1,4 @@
-#include "update_request.h"
+#include "update/update_request.h"
 
 #include <curl/curl.h>
 

@@ -1,6 +1,6 @@
 // The update server this build asks. It is a build setting, kept alone in this file so that a
 // test build of the game can link its own in front of it.
-#include "update_request.h"
+#include "update/update_request.h"
 
 #ifndef ZEMBLOX_UPDATE_HOST
 #error "ZEMBLOX_UPDATE_HOST must name the update server (set by the build)"

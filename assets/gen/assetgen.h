@@ -1,7 +1,7 @@
 #pragma once
 
-#include "grid.h"
-#include "indexed.h"
+#include "assets/gen/grid.h"
+#include "assets/gen/indexed.h"
 
 #include <QImage>
 

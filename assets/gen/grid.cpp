@@ -1,4 +1,4 @@
-#include "grid.h"
+#include "assets/gen/grid.h"
 
 #include <QDir>
 #include <QFile>

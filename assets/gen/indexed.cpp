@@ -1,4 +1,4 @@
-#include "indexed.h"
+#include "assets/gen/indexed.h"
 
 #include <QBuffer>
 #include <QDir>

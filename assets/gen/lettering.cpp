@@ -1,4 +1,4 @@
-#include "lettering.h"
+#include "assets/gen/lettering.h"
 
 #include <QFontDatabase>
 #include <QPainter>

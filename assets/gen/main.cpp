@@ -5,8 +5,8 @@
 // ART_DIR holds the hand-drawn grids (assets/art). The output is the same, byte for byte,
 // on every run. --contact also writes every picture at 3x onto one sheet for looking at.
 
-#include "assetgen.h"
-#include "lettering.h"
+#include "assets/gen/assetgen.h"
+#include "assets/gen/lettering.h"
 
 #include <QDir>
 #include <QGuiApplication>

@@ -1,5 +1,5 @@
-#include "assetgen.h"
-#include "lettering.h"
+#include "assets/gen/assetgen.h"
+#include "assets/gen/lettering.h"
 
 #include <QPainter>
 #include <QPainterPath>

@@ -1,4 +1,4 @@
-#include "assetgen.h"
+#include "assets/gen/assetgen.h"
 
 #include <QPainter>
 

@@ -1,46 +1,22 @@
-// How long one battle tick and one round set-up take, each beside a plain copy of the model's
+// How long one battle tick and one round set-up take, and what saving and putting back the whole
+// battle state costs (rollback saves it every tick), each beside a plain memcpy of the state's
 // bytes measured in the same run. The tick has 30 ms; it should need well under 1% of that.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
-#include <memory>
-#include <random>
+#include <cstring>
 
-#include "battle.h"
+#include "battle/battle.h"
+#include "game/round_random.h"
 
 namespace {
 
 using zemblox::Battle;
-
-// Everything a tick reads or writes, so that a busy moment can be put back before every run.
-struct Model {
-  zemblox::Grid<int32_t> arena;
-  zemblox::Grid<zemblox::BombSlot> bombs;
-  zemblox::Grid<zemblox::FlameSlot> flames;
-  std::array<zemblox::Player, 2> players;
-  bool battleJustStarted;
-  int32_t animTick, clockMinutes, clockSeconds;
-};
-
-Model Save(const Battle& b) {
-  return Model{b.arena, b.bombs, b.flames, b.players, b.battleJustStarted, b.animTick, b.clockMinutes, b.clockSeconds};
-}
-
-void Restore(Battle& b, const Model& m) {
-  b.arena = m.arena;
-  b.bombs = m.bombs;
-  b.flames = m.flames;
-  b.players = m.players;
-  b.battleJustStarted = m.battleJustStarted;
-  b.animTick = m.animTick;
-  b.clockMinutes = m.clockMinutes;
-  b.clockSeconds = m.clockSeconds;
-}
+using zemblox::BattleState;
 
 // Sounds are only counted, to show in the report that the busy tick really is busy.
-Battle MakeBattle(uint32_t seed, int64_t* sounds = nullptr) {
-  auto gen = std::make_shared<std::mt19937>(seed);
-  return Battle([gen](int32_t n) { return std::uniform_int_distribution<int32_t>(0, n - 1)(*gen); },
+Battle MakeBattle(uint64_t seed, int64_t* sounds = nullptr) {
+  return Battle([gen = zemblox::RoundRandom(seed)](int32_t n) mutable { return gen.Below(n); },
                 [sounds](int32_t) {
                   if (sounds) ++*sounds;
                 });
@@ -90,28 +66,58 @@ void MakeBusy(Battle& b) {
   }
 }
 
-void BM_CopyModelBaseline(benchmark::State& state) {
+// The baseline: the state's bytes, copied as bytes.
+void BM_MemcpyBaseline(benchmark::State& state) {
   Battle b = MakeBattle(1);
   MakeBusy(b);
-  const Model busy = Save(b);
+  const BattleState busy = b;
+  BattleState copy;
   for (auto _ : state) {
-    Restore(b, busy);
+    std::memcpy(static_cast<void*>(&copy), static_cast<const void*>(&busy), sizeof(BattleState));
+    benchmark::DoNotOptimize(&copy);
+    benchmark::ClobberMemory();
+  }
+  state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(sizeof(BattleState)));
+}
+BENCHMARK(BM_MemcpyBaseline);
+
+// Saving the state of a running battle, as one value.
+void BM_SaveState(benchmark::State& state) {
+  Battle b = MakeBattle(1);
+  MakeBusy(b);
+  BattleState saved;
+  for (auto _ : state) {
+    saved = b;
+    benchmark::DoNotOptimize(&saved);
+    benchmark::ClobberMemory();
+  }
+  state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(sizeof(BattleState)));
+}
+BENCHMARK(BM_SaveState);
+
+// Putting a saved state back into the battle.
+void BM_RestoreState(benchmark::State& state) {
+  Battle b = MakeBattle(1);
+  MakeBusy(b);
+  const BattleState busy = b;
+  for (auto _ : state) {
+    b = busy;
     benchmark::DoNotOptimize(b.arena.data());
     benchmark::ClobberMemory();
   }
-  state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(sizeof(Model)));
+  state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(sizeof(BattleState)));
 }
-BENCHMARK(BM_CopyModelBaseline);
+BENCHMARK(BM_RestoreState);
 
-// Includes the same copy as the baseline, to put the busy moment back each time.
+// Includes a restore (BM_RestoreState) to put the busy moment back each time.
 void BM_TickBusy(benchmark::State& state) {
   int64_t sounds = 0;
   Battle b = MakeBattle(1, &sounds);
   MakeBusy(b);
-  const Model busy = Save(b);
+  const BattleState busy = b;
   sounds = 0;
   for (auto _ : state) {
-    Restore(b, busy);
+    b = busy;
     b.Tick();
     benchmark::DoNotOptimize(b.arena.data());
     benchmark::ClobberMemory();

@@ -8,7 +8,7 @@
 #include <memory>
 #include <vector>
 
-#include "screen.h"
+#include "render/screen.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include <string>
 #include <string_view>
 
-#include "profile_ini.h"
+#include "controls/profile_ini.h"
 
 namespace {
 

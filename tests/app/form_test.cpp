@@ -3,27 +3,27 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
-#include "image_view.h"
-#include "main.h"
+#include <QPushButton>
+
+#include "app/image_view.h"
+#include "app/main.h"
+#include "controls/setup_panel.h"
+#include "game/virtual_keys.h"
 
 namespace zemblox {
 namespace {
 
-constexpr uint16_t T = 84, G = 71, F = 70, H = 72, Q = 81;
-constexpr uint16_t LEFT = 37, UP = 38, RIGHT = 39, DOWN = 40, NUMPLUS = 107;
-
+// The window as glue: what the machine asks for becomes timers, widgets and focus. The screens
+// and the keys themselves are the machine's, tested on it directly.
 class FormTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    form.battle.keys[0] = {T, G, F, H, Q};
-    form.battle.keys[1] = {UP, DOWN, LEFT, RIGHT, NUMPLUS};
-  }
+  Battle& battle() { return form.machine().battle(); }
   // Puts the window into a running round without going through the menu.
   void InBattle() {
-    form.StartBattle();
-    form.screenState = stBattle;
+    form.FormKeyDown(VK_RETURN);
+    ASSERT_EQ(form.machine().screenState(), stBattle);
   }
-  TForm1 form;
+  TForm1 form{nullptr, [] { return uint64_t{7}; }};
 };
 
 TEST_F(FormTest, WindowAsCreated) {
@@ -46,8 +46,8 @@ TEST_F(FormTest, WindowAsCreated) {
   EXPECT_FALSE(form.TimerOgr->isActive());
   EXPECT_TRUE(form.TimerMenu->isActive());
 
-  EXPECT_EQ(form.screenState, stMenu);
-  EXPECT_EQ(form.menuItem, 1);
+  EXPECT_EQ(form.machine().screenState(), stMenu);
+  EXPECT_EQ(form.machine().menuItem(), 1);
   EXPECT_EQ(form.windowImage().size(), QSize(304, 364));
 }
 
@@ -66,181 +66,75 @@ TEST_F(FormTest, StartUpTimerFiresOnceAndActivationRunsOnce) {
   EXPECT_EQ(form.activationCount(), 1);
 }
 
-TEST_F(FormTest, StartBattleRunsBothBattleTimers) {
-  form.StartBattle();
+TEST_F(FormTest, TheMachinesTimerRequestsRunTheTwoBattleTimers) {
+  form.FormKeyDown(VK_RETURN);
   EXPECT_TRUE(form.TimerOgr->isActive());
   EXPECT_TRUE(form.Timer1->isActive());
-  EXPECT_EQ(form.battle.clockMinutes, 5);
+  form.FormKeyDown(VK_ESCAPE);
+  EXPECT_FALSE(form.TimerOgr->isActive());
+  EXPECT_FALSE(form.Timer1->isActive());
+  form.FormKeyDown(VK_RETURN);
+  EXPECT_TRUE(form.Timer1->isActive());
+  form.Timer2Timer();
+  EXPECT_FALSE(form.TimerOgr->isActive());
+  EXPECT_FALSE(form.Timer1->isActive());
+  EXPECT_EQ(form.machine().screenState(), stRoundOver);
 }
 
-TEST_F(FormTest, MenuSelectionStopsAtBothEnds) {
-  struct Case {
-    int before;
-    uint16_t key;
-    int after;
-  } cases[] = {{1, DOWN, 2}, {2, DOWN, 3}, {3, DOWN, 3}, {3, UP, 2}, {2, UP, 1}, {1, UP, 1}, {2, T, 2}};
-  for (const Case& c : cases) {
-    form.screenState = stMenu;
-    form.menuItem = c.before;
-    form.FormKeyDown(c.key);
-    EXPECT_EQ(form.menuItem, c.after) << "from line " << c.before << " key " << c.key;
-    EXPECT_EQ(form.screenState, stMenu);
+// The panel takes the keyboard from the window and gives it back on either button; afterwards
+// the window's keys act again.
+TEST_F(FormTest, ThePanelTakesTheKeyboardAndGivesItBack) {
+  form.show();
+  form.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+  for (QPushButton* leave : {form.Panel1->Button1, form.Panel1->Button2}) {
+    form.FormKeyDown(VK_DOWN);
+    form.FormKeyDown(VK_RETURN);
+    ASSERT_EQ(form.machine().screenState(), stControls);
+    EXPECT_TRUE(form.Panel1->isVisible());
+    EXPECT_TRUE(form.Panel1->Button1->hasFocus());
+    leave->click();
+    EXPECT_FALSE(form.Panel1->isVisible());
+    EXPECT_EQ(form.machine().screenState(), stMenu);
+    EXPECT_TRUE(form.hasFocus());
+    QTest::keyClick(&form, Qt::Key_Up);
+    EXPECT_EQ(form.machine().menuItem(), 1) << leave->text().toStdString();
   }
 }
 
-TEST_F(FormTest, EnterOnTheFirstLineStartsAMatchFromZero) {
-  form.battle.players[0].wins = 3;
-  form.battle.players[1].wins = 4;
-  form.FormKeyDown(VK_RETURN);
-  EXPECT_EQ(form.screenState, stBattle);
-  EXPECT_EQ(form.battle.players[0].wins, 0);
-  EXPECT_EQ(form.battle.players[1].wins, 0);
-  EXPECT_TRUE(form.Timer1->isActive());
-  EXPECT_TRUE(form.TimerOgr->isActive());
-  EXPECT_TRUE(form.battle.players[0].alive);
-}
-
-TEST_F(FormTest, BattleKeysSetHoldFlagsAndPrecedence) {
-  InBattle();
-  Player& p1 = form.battle.players[0];
-  Player& p2 = form.battle.players[1];
-
-  form.FormKeyDown(T);
-  EXPECT_TRUE(p1.holdUp);
-  EXPECT_TRUE(p1.verticalFirst);
-  form.FormKeyDown(F);
-  EXPECT_TRUE(p1.holdLeft);
-  EXPECT_FALSE(p1.verticalFirst);
-  // Letting go of the sideways key hands the precedence back to the held vertical one.
-  form.FormKeyUp(F);
-  EXPECT_FALSE(p1.holdLeft);
-  EXPECT_TRUE(p1.verticalFirst);
-  EXPECT_TRUE(p1.holdUp);
-  form.FormKeyUp(T);
-  EXPECT_FALSE(p1.holdUp);
-  EXPECT_FALSE(p1.verticalFirst);
-
-  form.FormKeyDown(NUMPLUS);
-  EXPECT_TRUE(p2.holdBomb);
-  EXPECT_FALSE(p1.holdBomb);
-  form.FormKeyUp(NUMPLUS);
-  EXPECT_FALSE(p2.holdBomb);
-}
-
-TEST_F(FormTest, OneKeyForTwoDirectionsAndForBothPlayers) {
-  form.battle.keys[0].left = T;  // T is player 1's up and left
-  form.battle.keys[1].up = T;    // and player 2's up
-  InBattle();
-  Player& p1 = form.battle.players[0];
-  Player& p2 = form.battle.players[1];
-  form.FormKeyDown(T);
-  EXPECT_TRUE(p1.holdUp);
-  EXPECT_TRUE(p1.holdLeft);
-  EXPECT_FALSE(p1.verticalFirst);  // left is tested after up
-  EXPECT_TRUE(p2.holdUp);
-  EXPECT_TRUE(p2.verticalFirst);
-  form.FormKeyUp(T);
-  EXPECT_FALSE(p1.holdUp);
-  EXPECT_FALSE(p1.holdLeft);
-  EXPECT_TRUE(p1.verticalFirst);  // left's release comes after up's
-  EXPECT_FALSE(p2.holdUp);
-  EXPECT_FALSE(p2.verticalFirst);
-}
-
-TEST_F(FormTest, DeadPlayersPressNothingButTheirReleasesCount) {
-  InBattle();
-  Player& p1 = form.battle.players[0];
-  p1.holdRight = true;
-  p1.alive = false;
-  form.FormKeyDown(T);
-  EXPECT_FALSE(p1.holdUp);
-  form.FormKeyUp(H);
-  EXPECT_FALSE(p1.holdRight);
-  EXPECT_TRUE(p1.verticalFirst);
-}
-
-TEST_F(FormTest, PauseResumeAndLeave) {
-  InBattle();
-  form.FormKeyDown(VK_ESCAPE);
-  EXPECT_EQ(form.screenState, stPaused);
-  EXPECT_FALSE(form.Timer1->isActive());
-  EXPECT_FALSE(form.TimerOgr->isActive());
-
-  form.FormKeyDown(VK_ESCAPE);  // Esc in the pause does nothing
-  form.FormKeyDown(T);          // nor do the players' keys
-  EXPECT_EQ(form.screenState, stPaused);
-  EXPECT_FALSE(form.battle.players[0].holdUp);
-
-  form.FormKeyDown(VK_RETURN);
-  EXPECT_EQ(form.screenState, stBattle);
-  EXPECT_TRUE(form.Timer1->isActive());
-  EXPECT_TRUE(form.TimerOgr->isActive());
-
-  form.FormKeyDown(VK_RETURN);  // Enter and F10 in battle do nothing unless bound
-  form.FormKeyDown(VK_F10);
-  EXPECT_EQ(form.screenState, stBattle);
-
-  form.battle.players[0].wins = 2;
-  form.menuItem = 1;
-  form.FormKeyDown(VK_ESCAPE);
-  form.FormKeyDown(VK_F10);
-  EXPECT_EQ(form.screenState, stMenu);
-  EXPECT_EQ(form.menuItem, 1);
-  EXPECT_FALSE(form.Timer1->isActive());
-  EXPECT_EQ(form.battle.players[0].wins, 2);  // cleared only by the next match start
-}
-
-TEST_F(FormTest, EscBoundAsAPlayerKeyFirstHoldsThenPauses) {
-  form.battle.keys[0].up = VK_ESCAPE;
-  InBattle();
-  form.FormKeyDown(VK_ESCAPE);
-  EXPECT_TRUE(form.battle.players[0].holdUp);
-  EXPECT_EQ(form.screenState, stPaused);
-}
-
-TEST_F(FormTest, RoundOverLeadsToTheNextRoundOrBackToTheMenu) {
-  InBattle();
-  form.battle.players[0].holdDown = true;  // a key still held when the round ended
-  form.Timer2Timer();
-  EXPECT_EQ(form.screenState, stRoundOver);
-  EXPECT_FALSE(form.Timer1->isActive());
-
-  form.FormKeyDown(T);  // no flags outside the battle
-  EXPECT_FALSE(form.battle.players[0].holdUp);
-
-  form.battle.players[1].wins = 4;
-  form.FormKeyDown(VK_RETURN);
-  EXPECT_EQ(form.screenState, stBattle);
-  EXPECT_EQ(form.battle.players[1].wins, 4);
-  EXPECT_TRUE(form.battle.players[0].holdDown);  // and so the player walks at once
-  EXPECT_TRUE(form.Timer1->isActive());
-
-  form.Timer2Timer();
-  form.battle.players[1].wins = 5;
-  form.FormKeyDown(VK_RETURN);
-  EXPECT_EQ(form.screenState, stMenu);
-  EXPECT_EQ(form.menuItem, 1);
-  EXPECT_FALSE(form.Timer1->isActive());
+// The children that point into the window's members (the panel into the bindings, Image1 into
+// the picture) must go while the window is still whole, not later with QWidget's own children.
+TEST(FormLifetime, ChildrenThatPointIntoTheWindowGoFirst) {
+  for (bool panel : {true, false}) {
+    auto form = std::make_unique<TForm1>();
+    TForm1* whole = form.get();
+    form->show();
+    form->FormKeyDown(panel ? VK_DOWN : VK_RETURN);
+    if (panel) form->FormKeyDown(VK_RETURN);
+    form->Timer1Timer();
+    // While ~TForm1 runs, the object is still a TForm1; once QWidget's destructor runs, not.
+    std::vector<std::string> goneWhileWhole;
+    for (QWidget* child : {static_cast<QWidget*>(form->Panel1), static_cast<QWidget*>(form->Image1)}) {
+      const std::string name = child == form->Panel1 ? "Panel1" : "Image1";
+      QObject::connect(child, &QObject::destroyed, [&goneWhileWhole, whole, name] {
+        if (qobject_cast<TForm1*>(static_cast<QObject*>(whole))) goneWhileWhole.push_back(name);
+      });
+    }
+    form.reset();
+    EXPECT_EQ(goneWhileWhole, (std::vector<std::string>{"Image1", "Panel1"})) << "panel open " << panel;
+  }
 }
 
 // Tab is a key like any other for the players: the window must not spend it on moving focus.
 TEST_F(FormTest, TabReachesTheGameAsAKey) {
-  form.battle.keys[0].bomb = 9;
   InBattle();
+  battle().keys[0].bomb = VK_TAB;
   form.show();
   QTest::keyPress(&form, Qt::Key_Tab);
-  EXPECT_TRUE(form.battle.players[0].holdBomb);
+  EXPECT_TRUE(battle().players[0].holdBomb);
   QTest::keyRelease(&form, Qt::Key_Tab);
   QTest::qWait(60);  // releases are held back a moment to tell auto-repeat from a real release
-  EXPECT_FALSE(form.battle.players[0].holdBomb);
-}
-
-TEST_F(FormTest, ControlsStateIgnoresKeys) {
-  form.screenState = stControls;
-  form.menuItem = 2;
-  for (uint16_t key : {uint16_t{VK_RETURN}, uint16_t{VK_ESCAPE}, UP, DOWN, uint16_t{VK_F10}}) form.FormKeyDown(key);
-  EXPECT_EQ(form.screenState, stControls);
-  EXPECT_EQ(form.menuItem, 2);
+  EXPECT_FALSE(battle().players[0].holdBomb);
 }
 
 }  // namespace

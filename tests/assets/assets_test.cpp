@@ -1,7 +1,7 @@
 // The pictures, sounds and icon as the game carries them (read back from the embedded
 // resources), and the generator that makes them.
 
-#include "asset_lookup.h"
+#include "assets/asset_lookup.h"
 
 #include <QDir>
 #include <QFile>

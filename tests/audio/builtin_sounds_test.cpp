@@ -4,7 +4,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 
-#include "sound.h"
+#include "audio/sound.h"
 
 namespace zemblox {
 namespace {

@@ -1,5 +1,5 @@
 // The three sound channels: the files they are played from, and what the mixer really plays.
-#include "sound.h"
+#include "audio/sound.h"
 
 #include <gtest/gtest.h>
 #include <signal.h>

@@ -1,5 +1,5 @@
-// Small helpers for the battle tests: arenas drawn as rows of characters, a scripted or seeded
-// Random, and a sound callback that records what it was asked to play.
+// The one fixture for tests that need a battle: arenas drawn as rows of characters, a scripted or
+// seeded Random, and a sound callback that records what it was asked to play.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -8,12 +8,12 @@
 #include <deque>
 #include <initializer_list>
 #include <memory>
-#include <random>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "battle.h"
+#include "battle/battle.h"
+#include "game/round_random.h"
 
 namespace zemblox::test {
 
@@ -39,19 +39,21 @@ struct Sounds {
 };
 
 // A battle whose sounds land in `sounds` and whose Random comes from `random` (both owned by the
-// caller and outliving the battle), or from a fixed-seed generator when `random` is null.
-inline Battle MakeBattle(Sounds& sounds, ScriptedRandom* random = nullptr, uint32_t seed = 1) {
+// caller and outliving the battle), or from a round generator with a fixed seed when `random`
+// is null.
+inline Battle MakeBattle(Sounds& sounds, ScriptedRandom* random = nullptr, uint64_t seed = 1) {
   Battle::RandomFn fn;
   if (random) {
     fn = [random](int32_t n) { return (*random)(n); };
   } else {
-    auto gen = std::make_shared<std::mt19937>(seed);
-    fn = [gen](int32_t n) { return std::uniform_int_distribution<int32_t>(0, n - 1)(*gen); };
+    fn = [gen = RoundRandom(seed)](int32_t n) mutable { return gen.Below(n); };
   }
   return Battle(std::move(fn), [&sounds](int32_t n) { sounds.played.push_back(n); });
 }
 
-// Cell characters: '#' block, 'x' brick, '.' floor, 'b' bomb bonus, 'f' fire bonus.
+// Cell characters: '#' block, 'x' brick, '.' floor, 'b' bomb bonus, 'f' fire bonus, and for
+// Paint also 'o' a fresh bomb (power 1, player 1's, not counted in `placed`) and '*' a fire centre
+// at flame timer 13, as the first frame after a blast shows it.
 inline int32_t CellFromChar(char ch) {
   switch (ch) {
     case '#': return CellBlock;
@@ -59,6 +61,8 @@ inline int32_t CellFromChar(char ch) {
     case 'b': return CellBonusBomb;
     case 'f': return CellBonusFire;
     case '.': return CellEmpty;
+    case 'o': return CellBomb;
+    case '*': return CellFire;
   }
   ADD_FAILURE() << "unknown arena character '" << ch << "'";
   return CellEmpty;
@@ -96,9 +100,34 @@ inline void OpenRound(Battle& b) {
 inline void Paint(Battle& b, int top, int left, std::initializer_list<std::string_view> rows) {
   int r = top;
   for (std::string_view row : rows) {
-    for (size_t i = 0; i < row.size(); ++i) b.arena[r][left + static_cast<int>(i)] = CellFromChar(row[i]);
+    for (size_t i = 0; i < row.size(); ++i) {
+      const int c = left + static_cast<int>(i);
+      b.arena[r][c] = CellFromChar(row[i]);
+      if (row[i] == 'o') b.bombs[r][c] = BombSlot{kBombFuse, 1, 1};
+      if (row[i] == '*') b.flames[r][c] = FlameSlot{kFlameLife - 1, FlameCentre, BonusNone};
+    }
     ++r;
   }
+}
+
+// An arena with only what the rows show (up to 19 of up to 19 characters, as for Paint; missing
+// cells are floor): no border unless drawn, nothing else ticking or burning, both players dead
+// with no death animation, the clock at 5:00, fieldMax 18. For drawing single cells and figures.
+inline Battle ArenaFrom(std::initializer_list<std::string_view> rows) {
+  Battle b([](int32_t) { return 0; }, nullptr);
+  b.fieldMax = 18;
+  for (auto& row : b.bombs)
+    for (BombSlot& bomb : row) bomb.timer = -1;
+  for (auto& row : b.flames)
+    for (FlameSlot& flame : row) flame.timer = -1;
+  Paint(b, 0, 0, rows);
+  for (Player& p : b.players) {
+    p.alive = false;
+    p.dying = -1;
+  }
+  b.clockMinutes = 5;
+  b.clockSeconds = 0;
+  return b;
 }
 
 // A ticking bomb as a player would have left it, counted in its owner's `placed`.
@@ -116,7 +145,7 @@ inline void PutFlame(Battle& b, int row, int col, int32_t timer, int32_t piece, 
 // One character per cell, flames shown by their piece:
 // 'C' centre, '-' horizontal, '>' right end, '<' left end, '|' vertical, '^' upper end,
 // 'v' lower end, '%' burning brick, 'o' bomb; otherwise as in CellFromChar.
-inline char CellChar(const Battle& b, int r, int c) {
+inline char CellChar(const BattleState& b, int r, int c) {
   switch (b.arena[r][c]) {
     case CellEmpty: return '.';
     case CellBlock: return '#';
@@ -129,30 +158,23 @@ inline char CellChar(const Battle& b, int r, int c) {
   return '?';
 }
 
-inline std::string RowText(const Battle& b, int row, int fromCol, int toCol) {
+inline std::string RowText(const BattleState& b, int row, int fromCol, int toCol) {
   std::string s;
   for (int c = fromCol; c <= toCol; ++c) s += CellChar(b, row, c);
   return s;
 }
 
 // Read top to bottom.
-inline std::string ColumnText(const Battle& b, int col, int fromRow, int toRow) {
+inline std::string ColumnText(const BattleState& b, int col, int fromRow, int toRow) {
   std::string s;
   for (int r = fromRow; r <= toRow; ++r) s += CellChar(b, r, col);
   return s;
 }
 
-inline std::string Picture(const Battle& b, int top, int left, int bottom, int right) {
+inline std::string Picture(const BattleState& b, int top, int left, int bottom, int right) {
   std::string s;
   for (int r = top; r <= bottom; ++r) s += RowText(b, r, left, right) + "\n";
   return s;
-}
-
-// Every model value, compared field by field.
-inline bool SameModel(const Battle& a, const Battle& b) {
-  return a.fieldMax == b.fieldMax && a.arena == b.arena && a.bombs == b.bombs && a.flames == b.flames &&
-         a.players == b.players && a.keys == b.keys && a.battleJustStarted == b.battleJustStarted &&
-         a.animTick == b.animTick && a.clockMinutes == b.clockMinutes && a.clockSeconds == b.clockSeconds;
 }
 
 }  // namespace zemblox::test

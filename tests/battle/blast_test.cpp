@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "battle_fixture.h"
+#include "tests/battle/battle_fixture.h"
 
 namespace zemblox::test {
 namespace {
@@ -312,7 +312,7 @@ TEST(BombPut, PlacesOnTheReferenceTileWithinTheRules) {
     p.alive = k.selfAlive;
     b.players[1].alive = k.otherAlive;
     b.bombs[k.row][k.col].timer = k.slotTimer;
-    const Battle before = b;
+    const BattleState before = b;
 
     b.bombPut1();
 
@@ -321,7 +321,7 @@ TEST(BombPut, PlacesOnTheReferenceTileWithinTheRules) {
       EXPECT_EQ(b.bombs[k.row][k.col], (BombSlot{85, 4, 1}));
       EXPECT_EQ(p.placed, k.placed + 1);
     } else {
-      EXPECT_TRUE(SameModel(b, before));
+      EXPECT_TRUE(b.state() == before);
     }
   }
 }

@@ -3,7 +3,7 @@
 
 #include <vector>
 
-#include "battle_fixture.h"
+#include "tests/battle/battle_fixture.h"
 
 namespace zemblox::test {
 namespace {

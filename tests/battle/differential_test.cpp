@@ -1,7 +1,7 @@
 // Differential test: the battle model against the plain reference model, side by side through
 // whole matches of random play. Both get the same random stream (each its own generator, seeded
-// alike) and the same key presses and releases; after every call the whole model, the sounds
-// asked for and the random numbers drawn must agree.
+// alike) and the same presses and releases of the players' controls; after every call the whole
+// model, the sounds asked for and the random numbers drawn must agree.
 
 #include <gtest/gtest.h>
 
@@ -16,8 +16,10 @@
 #include <string>
 #include <vector>
 
-#include "battle.h"
-#include "reference_model.h"
+#include "battle/battle.h"
+#include "game/round_random.h"
+#include "tests/battle/battle_fixture.h"
+#include "tests/battle/reference_model.h"
 
 namespace zemblox {
 namespace {
@@ -26,21 +28,20 @@ using reference::Model;
 
 // What one side sees of the outside world: its own generator, and a log of what it asked for.
 struct World {
-  explicit World(uint32_t seed) : generator(seed) {}
+  explicit World(uint64_t seed) : generator(seed) {}
 
   int32_t Random(int32_t n) {
     randomAsks.push_back(n);
-    if (n <= 0) return 0;
-    return static_cast<int32_t>(generator() % static_cast<uint32_t>(n));
+    return generator.Below(n);
   }
 
-  std::mt19937 generator;
+  RoundRandom generator;
   std::vector<int32_t> randomAsks;  // the n of every Random(n), in order
   std::vector<int32_t> sounds;      // every Plaing(n), in order
 };
 
 // ---------------------------------------------------------------------------------------------
-// Field-by-field comparison
+// Where two states differ
 
 struct Difference {
   std::string field;
@@ -55,83 +56,48 @@ std::string Values(const T& battle, const T& ref) {
   return out.str();
 }
 
-std::optional<Difference> FirstDifference(const Battle& b, const Model& m) {
-  auto at = [](const char* grid, int r, int c, const char* member) {
-    std::ostringstream out;
-    out << grid << "[" << r << "][" << c << "]" << member;
-    return out.str();
-  };
-  if (b.fieldMax != m.fieldMax) return Difference{"fieldMax" + Values(b.fieldMax, m.fieldMax)};
+std::string Describe(const Player& p) {
+  std::ostringstream out;
+  out << "{x " << p.x << " y " << p.y << " hold " << p.holdUp << p.holdDown << p.holdLeft << p.holdRight
+      << p.holdBomb << " verticalFirst " << p.verticalFirst << " power " << p.power << " capacity "
+      << p.capacity << " placed " << p.placed << " alive " << p.alive << " wins " << p.wins << " frame "
+      << p.frame << " facing " << p.facing << " stepPhase " << p.stepPhase << " dying " << p.dying << "}";
+  return out.str();
+}
+
+// The states are compared as whole values; this only finds the place to show when they differ.
+std::optional<Difference> FirstDifference(const BattleState& b, const BattleState& m) {
+  if (b == m) return std::nullopt;
   for (int r = 0; r < kGridSize; ++r) {
     for (int c = 0; c < kGridSize; ++c) {
-      if (b.arena[r][c] != m.arena[r][c]) {
-        return Difference{at("arena", r, c, "") + Values(b.arena[r][c], m.arena[r][c]), r, c};
-      }
-      const BombSlot& bb = b.bombs[r][c];
-      const BombSlot& mb = m.bombs[r][c];
-      if (bb.timer != mb.timer) {
-        return Difference{at("bombs", r, c, ".timer") + Values(bb.timer, mb.timer), r, c};
-      }
-      if (bb.power != mb.power) {
-        return Difference{at("bombs", r, c, ".power") + Values(bb.power, mb.power), r, c};
-      }
-      if (bb.owner != mb.owner) {
-        return Difference{at("bombs", r, c, ".owner") + Values(bb.owner, mb.owner), r, c};
-      }
-      const FlameSlot& bf = b.flames[r][c];
-      const FlameSlot& mf = m.flames[r][c];
-      if (bf.timer != mf.timer) {
-        return Difference{at("flames", r, c, ".timer") + Values(bf.timer, mf.timer), r, c};
-      }
-      if (bf.piece != mf.piece) {
-        return Difference{at("flames", r, c, ".piece") + Values(bf.piece, mf.piece), r, c};
-      }
-      if (bf.bonus != mf.bonus) {
-        return Difference{at("flames", r, c, ".bonus") + Values(bf.bonus, mf.bonus), r, c};
-      }
+      if (b.arena[r][c] == m.arena[r][c] && b.bombs[r][c] == m.bombs[r][c] && b.flames[r][c] == m.flames[r][c])
+        continue;
+      std::ostringstream out;
+      const auto slot = [&out](const char* who, const BattleState& s, int rr, int cc) {
+        const BombSlot& bomb = s.bombs[rr][cc];
+        const FlameSlot& flame = s.flames[rr][cc];
+        out << who << " cell " << s.arena[rr][cc] << " bomb {" << bomb.timer << " " << bomb.power << " "
+            << bomb.owner << "} flame {" << flame.timer << " " << flame.piece << " " << flame.bonus << "}";
+      };
+      out << "tile [" << r << "][" << c << "]: ";
+      slot("battle", b, r, c);
+      slot(", reference", m, r, c);
+      return Difference{out.str(), r, c};
     }
   }
   for (int i = 0; i < 2; ++i) {
     const Player& pb = b.players[i];
     const Player& pm = m.players[i];
-    const std::string who = "players[" + std::to_string(i) + "].";
-    const int row = std::clamp(pm.y / kTileSize, 0, kGridSize - 1);
-    const int col = std::clamp(pm.x / kTileSize, 0, kGridSize - 1);
-#define ZEMBLOX_PLAYER_FIELD(f) \
-  if (pb.f != pm.f) return Difference{who + #f + Values(pb.f, pm.f), row, col};
-    ZEMBLOX_PLAYER_FIELD(x)
-    ZEMBLOX_PLAYER_FIELD(y)
-    ZEMBLOX_PLAYER_FIELD(holdUp)
-    ZEMBLOX_PLAYER_FIELD(holdDown)
-    ZEMBLOX_PLAYER_FIELD(holdLeft)
-    ZEMBLOX_PLAYER_FIELD(holdRight)
-    ZEMBLOX_PLAYER_FIELD(holdBomb)
-    ZEMBLOX_PLAYER_FIELD(verticalFirst)
-    ZEMBLOX_PLAYER_FIELD(power)
-    ZEMBLOX_PLAYER_FIELD(capacity)
-    ZEMBLOX_PLAYER_FIELD(placed)
-    ZEMBLOX_PLAYER_FIELD(alive)
-    ZEMBLOX_PLAYER_FIELD(wins)
-    ZEMBLOX_PLAYER_FIELD(frame)
-    ZEMBLOX_PLAYER_FIELD(facing)
-    ZEMBLOX_PLAYER_FIELD(stepPhase)
-    ZEMBLOX_PLAYER_FIELD(dying)
-#undef ZEMBLOX_PLAYER_FIELD
+    if (pb == pm) continue;
+    return Difference{"players[" + std::to_string(i) + "]: battle " + Describe(pb) + ", reference " + Describe(pm),
+                      std::clamp(pm.y / kTileSize, 0, kGridSize - 1), std::clamp(pm.x / kTileSize, 0, kGridSize - 1)};
   }
-  for (int i = 0; i < 2; ++i) {
-    if (!(b.keys[i] == m.keys[i])) return Difference{"keys[" + std::to_string(i) + "]"};
-  }
-  if (b.battleJustStarted != m.battleJustStarted) {
-    return Difference{"battleJustStarted" + Values(b.battleJustStarted, m.battleJustStarted)};
-  }
-  if (b.animTick != m.animTick) return Difference{"animTick" + Values(b.animTick, m.animTick)};
-  if (b.clockMinutes != m.clockMinutes) {
-    return Difference{"clockMinutes" + Values(b.clockMinutes, m.clockMinutes)};
-  }
-  if (b.clockSeconds != m.clockSeconds) {
-    return Difference{"clockSeconds" + Values(b.clockSeconds, m.clockSeconds)};
-  }
-  return std::nullopt;
+  std::ostringstream out;
+  out << "round variables: battle fieldMax " << b.fieldMax << " battleJustStarted " << b.battleJustStarted
+      << " animTick " << b.animTick << " clock " << b.clockMinutes << ":" << b.clockSeconds << ", reference fieldMax "
+      << m.fieldMax << " battleJustStarted " << m.battleJustStarted << " animTick " << m.animTick << " clock "
+      << m.clockMinutes << ":" << m.clockSeconds << (b.keys == m.keys ? "" : ", and the keys differ");
+  return Difference{out.str()};
 }
 
 std::string Sequence(const std::vector<int32_t>& values) {
@@ -143,39 +109,19 @@ std::string Sequence(const std::vector<int32_t>& values) {
 }
 
 // ---------------------------------------------------------------------------------------------
-// ASCII picture of a piece of the arena, both sides next to each other.
-//   # block   % brick   o bomb   b extra-bomb bonus   f longer-flame bonus   . floor
-//   fire by piece: + centre  - horizontal  > right end  < left end  | vertical  ^ top end
-//   v bottom end  & burning brick;   1 2 living players (@ both), x a dead player's tile
+// ASCII picture of a piece of the arena, both sides next to each other: the cells as the battle
+// fixture writes them, and 1 2 for living players (@ both), d for a dead player's tile.
 
-template <typename M>
-char CellChar(const M& m, int r, int c) {
-  const int32_t cell = m.arena[r][c];
-  switch (cell) {
-    case CellEmpty: return '.';
-    case CellBlock: return '#';
-    case CellBrick: return '%';
-    case CellBomb: return 'o';
-    case CellBonusBomb: return 'b';
-    case CellBonusFire: return 'f';
-    case CellFire: {
-      static const char kPieces[] = "+-><|^v&";
-      const int32_t piece = m.flames[r][c].piece;
-      return (piece >= 0 && piece <= 7) ? kPieces[piece] : '*';
-    }
-    default: return '?';
-  }
-}
+using test::CellChar;
 
-template <typename M>
-char TileChar(const M& m, int r, int c) {
+char TileChar(const BattleState& m, int r, int c) {
   char shown = CellChar(m, r, c);
   int here = 0;
   for (int i = 0; i < 2; ++i) {
     const Player& p = m.players[i];
     if (p.y / kTileSize != r || p.x / kTileSize != c) continue;
     if (!p.alive) {
-      shown = 'x';
+      shown = 'd';
       continue;
     }
     here |= 1 << i;
@@ -186,7 +132,7 @@ char TileChar(const M& m, int r, int c) {
   return shown;
 }
 
-std::string Picture(const Battle& b, const Model& m, int row, int col) {
+std::string Picture(const BattleState& b, const BattleState& m, int row, int col) {
   int r0 = 0, r1 = kGridSize - 1, c0 = 0, c1 = kGridSize - 1;
   if (row >= 0) {
     r0 = std::max(0, row - 4);
@@ -216,61 +162,9 @@ std::string Picture(const Battle& b, const Model& m, int row, int col) {
 }
 
 // ---------------------------------------------------------------------------------------------
-// Copying a model between the two kinds, for probes that must not disturb the match.
-
-template <typename From, typename To>
-void CopyModel(const From& from, To& to) {
-  to.fieldMax = from.fieldMax;
-  for (int r = 0; r < kGridSize; ++r) {
-    for (int c = 0; c < kGridSize; ++c) {
-      to.arena[r][c] = from.arena[r][c];
-      to.bombs[r][c] = from.bombs[r][c];
-      to.flames[r][c] = from.flames[r][c];
-    }
-  }
-  for (int i = 0; i < 2; ++i) {
-    to.players[i] = from.players[i];
-    to.keys[i] = from.keys[i];
-  }
-  to.battleJustStarted = from.battleJustStarted;
-  to.animTick = from.animTick;
-  to.clockMinutes = from.clockMinutes;
-  to.clockSeconds = from.clockSeconds;
-}
-
-// ---------------------------------------------------------------------------------------------
-// Keys as the window delivers them.
+// The players' controls, by number in the order up, down, left, right, bomb.
 
 enum Key { KeyUp, KeyDown, KeyLeft, KeyRight, KeyBomb };
-
-// A press during the battle (a repeat of a held key is a press again); a dead player's keys
-// set nothing.
-template <typename M>
-void Press(M& m, int who, Key key) {
-  Player& p = m.players[who];
-  if (!p.alive) return;
-  switch (key) {
-    case KeyUp: p.holdUp = true; p.verticalFirst = true; break;
-    case KeyDown: p.holdDown = true; p.verticalFirst = true; break;
-    case KeyLeft: p.holdLeft = true; p.verticalFirst = false; break;
-    case KeyRight: p.holdRight = true; p.verticalFirst = false; break;
-    case KeyBomb: p.holdBomb = true; break;
-  }
-}
-
-// A release, in any screen and whether the player lives or not: letting go of one axis hands
-// precedence to the other.
-template <typename M>
-void Release(M& m, int who, Key key) {
-  Player& p = m.players[who];
-  switch (key) {
-    case KeyUp: p.holdUp = false; p.verticalFirst = false; break;
-    case KeyDown: p.holdDown = false; p.verticalFirst = false; break;
-    case KeyLeft: p.holdLeft = false; p.verticalFirst = true; break;
-    case KeyRight: p.holdRight = false; p.verticalFirst = true; break;
-    case KeyBomb: p.holdBomb = false; break;
-  }
-}
 
 // ---------------------------------------------------------------------------------------------
 // Totals over all seeds.
@@ -411,14 +305,14 @@ class Duel {
 
   void PressKey(int who, Key k) {
     held_[who][k] = true;
-    Press(battle_, who, k);
-    Press(reference_, who, k);
+    battle_.PressControl(who, static_cast<Control>(k));
+    reference_.Press(who, static_cast<Control>(k));
   }
 
   void ReleaseKey(int who, Key k) {
     held_[who][k] = false;
-    Release(battle_, who, k);
-    Release(reference_, who, k);
+    battle_.ReleaseControl(who, static_cast<Control>(k));
+    reference_.Release(who, static_cast<Control>(k));
   }
 
   // --- The bot. It only reads the battle's side, which the last check found equal. ---------
@@ -642,7 +536,7 @@ class Duel {
         }
       }
 
-      CopyModel(battle_, beforeTick_);
+      beforeTick_ = battle_;
       battle_.Tick();
       reference_.Tick();
       ++totals_.ticks;
@@ -679,7 +573,7 @@ class Duel {
     }
   }
 
-  static int Deaths(const Battle& b) { return !b.players[0].alive + !b.players[1].alive; }
+  static int Deaths(const BattleState& b) { return !b.players[0].alive + !b.players[1].alive; }
 
   // A death cuts the clock only while it shows 0:07 or more. Deaths in play come early or
   // after the cut, so the tick that killed is played again from its start with the clock at
@@ -790,9 +684,9 @@ class Duel {
     // the reference's.
     void Load(const Duel& duel) { Load(duel.battle_); }
 
-    void Load(const Battle& from) {
-      CopyModel(from, battle);
-      CopyModel(from, reference);
+    void Load(const BattleState& from) {
+      static_cast<BattleState&>(battle) = from;
+      static_cast<BattleState&>(reference) = from;
       battleWorld.sounds.clear();
       referenceWorld.sounds.clear();
       battleWorld.randomAsks.clear();
@@ -847,8 +741,8 @@ class Duel {
     return ReportPicture(call, d, battle_, reference_);
   }
 
-  bool ReportPicture(const std::string& call, const Difference& d, const Battle& b,
-                     const Model& m) {
+  bool ReportPicture(const std::string& call, const Difference& d, const BattleState& b,
+                     const BattleState& m) {
     ++totals_.differences;
     ADD_FAILURE() << "seed " << seed_ << ", round " << round_ << ", tick " << tick_
                   << ", after " << call << ": " << d.field << "\n"
@@ -864,7 +758,7 @@ class Duel {
   Model reference_;
   std::mt19937 play_;
   std::unique_ptr<ProbePair> probe_;
-  Battle beforeTick_{[](int32_t) { return 0; }, [](int32_t) {}};  // holds a state, never ticks
+  BattleState beforeTick_;
   Hand hands_[2];
   bool held_[2][5] = {};
   int round_ = 0;

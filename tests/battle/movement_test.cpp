@@ -5,7 +5,7 @@
 #include <array>
 #include <vector>
 
-#include "battle_fixture.h"
+#include "tests/battle/battle_fixture.h"
 
 namespace zemblox::test {
 namespace {

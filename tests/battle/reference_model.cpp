@@ -1,4 +1,4 @@
-#include "reference_model.h"
+#include "tests/battle/reference_model.h"
 
 #include <utility>
 
@@ -6,6 +6,52 @@ namespace zemblox::reference {
 
 Model::Model(RandomFn random, SoundFn plaing)
     : random_(std::move(random)), plaing_(std::move(plaing)) {}
+
+// ---------------------------------------------------------------------------------------------
+// Keys
+
+void Model::Press(int who, Control control) {
+  Player& p = players[who];
+  if (!p.alive) return;
+  if (control == Control::Up) {
+    p.holdUp = true;
+    p.verticalFirst = true;
+  }
+  if (control == Control::Down) {
+    p.holdDown = true;
+    p.verticalFirst = true;
+  }
+  if (control == Control::Left) {
+    p.holdLeft = true;
+    p.verticalFirst = false;
+  }
+  if (control == Control::Right) {
+    p.holdRight = true;
+    p.verticalFirst = false;
+  }
+  if (control == Control::Bomb) p.holdBomb = true;
+}
+
+void Model::Release(int who, Control control) {
+  Player& p = players[who];
+  if (control == Control::Up) {
+    p.holdUp = false;
+    p.verticalFirst = false;
+  }
+  if (control == Control::Down) {
+    p.holdDown = false;
+    p.verticalFirst = false;
+  }
+  if (control == Control::Left) {
+    p.holdLeft = false;
+    p.verticalFirst = true;
+  }
+  if (control == Control::Right) {
+    p.holdRight = false;
+    p.verticalFirst = true;
+  }
+  if (control == Control::Bomb) p.holdBomb = false;
+}
 
 // ---------------------------------------------------------------------------------------------
 // Round set-up

@@ -1,5 +1,6 @@
 // A second, deliberately plain implementation of the battle rules, kept only for the
-// differential test: it shares the codes and the record layouts of battle.h, nothing else.
+// differential test: it shares the codes and the record layouts of battle.h (the state itself
+// included, so that the two compare and copy as values), nothing else.
 // Every rule is written out step by step in the order the game applies it, without the
 // sharing of code between directions or arms that the real model is free to use, so that a
 // slip in one of them shows up as a difference between the two.
@@ -8,7 +9,7 @@
 #include <cstdint>
 #include <functional>
 
-#include "battle.h"
+#include "battle/battle.h"
 
 namespace zemblox::reference {
 
@@ -39,25 +40,19 @@ struct PathCounts {
   int64_t powerAboveTwoBlasts = 0;
 };
 
-class Model {
+class Model : public BattleState {
  public:
   using RandomFn = std::function<int32_t(int32_t)>;
   using SoundFn = std::function<void(int32_t)>;
 
   Model(RandomFn random, SoundFn plaing);  // every value of the model starts at zero
 
-  int32_t fieldMax = 0;
-  int32_t arena[21][21] = {};
-  BombSlot bombs[21][21] = {};
-  FlameSlot flames[21][21] = {};
-  Player players[2] = {};
-  KeyBinding keys[2] = {};
-  bool battleJustStarted = false;
-  int32_t animTick = 0;
-  int32_t clockMinutes = 0;
-  int32_t clockSeconds = 0;
-
   PathCounts counts;
+
+  // The key handlers' table, written out for each control: a press sets its flag and gives its
+  // axis precedence, unless the player is dead; a release clears it and hands precedence over.
+  void Press(int who, Control control);
+  void Release(int who, Control control);
 
   void StartBattle();
   bool IsOpenCell(int32_t row, int32_t col) const;

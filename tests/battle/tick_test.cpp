@@ -5,7 +5,7 @@
 #include <stdexcept>
 #include <vector>
 
-#include "battle_fixture.h"
+#include "tests/battle/battle_fixture.h"
 
 namespace zemblox::test {
 namespace {
@@ -374,7 +374,7 @@ TEST(TickSound, ThrowingSoundCallbackChangesNothing) {
   EXPECT_EQ(sounds.played, (std::vector<int32_t>{1, 2, 3}));
   EXPECT_FALSE(failing.players[1].alive);
   EXPECT_EQ(failing.players[0].power, 3);
-  EXPECT_TRUE(SameModel(quiet, failing));
+  EXPECT_TRUE(quiet.state() == failing.state());
 }
 
 }  // namespace

@@ -1,5 +1,5 @@
 // The bindings file on disk: ReadMini and WriteMini, refused writes, and a writer killed midway.
-#include "bindings_file.h"
+#include "controls/bindings_file.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -13,7 +13,7 @@
 #include <QTemporaryDir>
 #include <functional>
 
-#include "profile_ini.h"
+#include "controls/profile_ini.h"
 
 namespace zemblox {
 namespace {

@@ -14,7 +14,7 @@
 #include <cstring>
 #include <string>
 
-#include "bindings_file.h"
+#include "controls/bindings_file.h"
 
 using namespace zemblox;
 

@@ -1,5 +1,5 @@
 // Key events to virtual-key codes, and the release filter that keeps a held key held.
-#include "key_codes.h"
+#include "controls/key_codes.h"
 
 #include <gtest/gtest.h>
 

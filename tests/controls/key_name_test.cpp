@@ -3,7 +3,7 @@
 
 #include <map>
 
-#include "oko.h"
+#include "controls/oko.h"
 
 namespace zemblox {
 namespace {

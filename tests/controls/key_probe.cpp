@@ -19,8 +19,8 @@
 #include <QWidget>
 #include <cstdio>
 
-#include "oko.h"
-#include "setup_panel.h"
+#include "controls/oko.h"
+#include "controls/setup_panel.h"
 
 using namespace zemblox;
 

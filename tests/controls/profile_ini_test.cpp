@@ -1,6 +1,6 @@
 // The INI text rules, as tables: (text before, write) -> text after, (text, key) -> value read,
 // and the integer rules.
-#include "profile_ini.h"
+#include "controls/profile_ini.h"
 
 #include <gtest/gtest.h>
 

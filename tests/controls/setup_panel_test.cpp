@@ -1,6 +1,6 @@
 // The setup panel and the capture dialog, driven as a player would: mouse on the key buttons,
 // keys on the dialog and on the panel's two buttons.
-#include "setup_panel.h"
+#include "controls/setup_panel.h"
 
 #include <gtest/gtest.h>
 
@@ -17,7 +17,7 @@
 #include <QTimer>
 #include <functional>
 
-#include "oko.h"
+#include "controls/oko.h"
 
 namespace zemblox {
 namespace {

@@ -14,6 +14,8 @@
 #include <memory>
 #include <optional>
 
+#include "tests/support/private_xvfb.h"
+
 namespace {
 
 QString Tool(const char* name) { return QStandardPaths::findExecutable(QLatin1String(name)); }
@@ -58,14 +60,7 @@ class Child {
   }
   QByteArray ReadOnce() { return process_.readAllStandardOutput(); }
   QProcess& process() { return process_; }
-  void Stop() {
-    if (process_.state() == QProcess::NotRunning) return;
-    process_.terminate();
-    if (!process_.waitForFinished(5000)) {
-      process_.kill();
-      process_.waitForFinished(5000);
-    }
-  }
+  void Stop() { zemblox::test::PrivateXvfb::StopProcess(process_); }
 
  private:
   QProcess process_;
@@ -75,23 +70,14 @@ class Child {
 class X11KeysTest : public testing::Test {
  protected:
   static void SetUpTestSuite() {
-    if (Tool("Xvfb").isEmpty() || Tool("xdotool").isEmpty() || Tool("setxkbmap").isEmpty()) {
+    if (!zemblox::test::PrivateXvfb::Available() || Tool("xdotool").isEmpty() || Tool("setxkbmap").isEmpty()) {
       missing_ = "Xvfb, xdotool or setxkbmap is not installed";
       return;
     }
-    server_ = std::make_unique<Child>();
-    // -displayfd: the server picks a free display and tells us which.
-    const QStringList args = {"-displayfd", "1", "-screen", "0", "640x480x24", "-nolisten", "tcp",
-                              "-ardelay", "250", "-arinterval", "30"};
-    ASSERT_TRUE(server_->Start(Tool("Xvfb"), args, QProcessEnvironment::systemEnvironment()));
-    QElapsedTimer clock;
-    clock.start();
-    const auto line = server_->NextLine(clock, 15000);
-    ASSERT_TRUE(line && !line->isEmpty()) << "Xvfb did not report its display";
-    env_ = QProcessEnvironment::systemEnvironment();
-    env_.insert("DISPLAY", ":" + line->trimmed());
-    env_.insert("QT_QPA_PLATFORM", "xcb");
-    env_.remove("WAYLAND_DISPLAY");
+    server_ = std::make_unique<zemblox::test::PrivateXvfb>();
+    // Auto-repeat as fast as a keen player's keyboard.
+    ASSERT_TRUE(server_->Start({"-ardelay", "250", "-arinterval", "30"})) << "Xvfb did not report its display";
+    env_ = server_->Environment();
   }
   static void TearDownTestSuite() { server_.reset(); }
 
@@ -127,7 +113,7 @@ class X11KeysTest : public testing::Test {
   }
 
   static inline QString missing_;
-  static inline std::unique_ptr<Child> server_;
+  static inline std::unique_ptr<zemblox::test::PrivateXvfb> server_;
   static inline QProcessEnvironment env_;
 };
 

@@ -1,7 +1,7 @@
 // The pictures built into the game, read through the same loader the window uses.
 #include <gtest/gtest.h>
 
-#include "screen.h"
+#include "render/screen.h"
 
 namespace zemblox {
 namespace {
@@ -31,7 +31,7 @@ TEST(BuiltInPictures, EveryPictureLoadsAtItsSize) {
 TEST(BuiltInPictures, MenuShowsTheRedFrameRoundTheChosenLine) {
   Screen screen;
   for (int item = 1; item <= 3; ++item) {
-    screen.Menuha(1, item);
+    screen.Menuha(MenuPicture::Menu, item);
     // The frame is a dark red outline; its top edge runs along the first row of its box.
     int red = 0;
     for (int x = 101; x < 209; ++x) red += screen.windowImage().pixel(x, 90 + 30 * item) == qRgb(127, 0, 0);

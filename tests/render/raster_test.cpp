@@ -1,5 +1,5 @@
 // The rectangle copy and the masked draw on plain pictures.
-#include "raster.h"
+#include "render/raster.h"
 
 #include <gtest/gtest.h>
 

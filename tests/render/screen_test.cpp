@@ -1,5 +1,5 @@
 // The battle screen and the menu screen, drawn with synthetic pictures and read back pixel by pixel.
-#include "screen.h"
+#include "render/screen.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,8 @@
 #include <functional>
 #include <vector>
 
-#include "test_art.h"
+#include "tests/battle/battle_fixture.h"
+#include "tests/render/test_art.h"
 
 namespace zemblox {
 namespace {
@@ -114,8 +115,8 @@ std::function<void(Screen&)> Frame(Battle b) {
 std::function<void(Screen&)> Header(Battle b) {
   return [b](Screen& s) { s.DrawHeader(b); };
 }
-std::function<void(Screen&)> Menu(int state, int item) {
-  return [state, item](Screen& s) { s.Menuha(state, item); };
+std::function<void(Screen&)> Menu(MenuPicture picture, int item) {
+  return [picture, item](Screen& s) { s.Menuha(picture, item); };
 }
 
 TEST_F(ScreenTest, DrawsEachFrameAtItsPlace) {
@@ -186,7 +187,7 @@ TEST_F(ScreenTest, DrawsEachFrameAtItsPlace) {
        nullptr,
        {}},
       {"brick",
-       Frame(ArenaFrom({"", "", "+"})),
+       Frame(ArenaFrom({"", "", "x"})),
        "kirpich",
        nullptr,
        {0, 0, 16, 16},
@@ -210,7 +211,7 @@ TEST_F(ScreenTest, DrawsEachFrameAtItsPlace) {
        "shapka",
        {0, 0}},
       {"menu frame on line 1",
-       Menu(1, 1),
+       Menu(MenuPicture::Menu, 1),
        "menuramka",
        "menuramkamaska",
        {0, 0, 108, 29},
@@ -218,7 +219,7 @@ TEST_F(ScreenTest, DrawsEachFrameAtItsPlace) {
        "MENU",
        {0, 0}},
       {"menu frame on line 2",
-       Menu(1, 2),
+       Menu(MenuPicture::Menu, 2),
        "menuramka",
        "menuramkamaska",
        {0, 0, 108, 29},
@@ -226,7 +227,7 @@ TEST_F(ScreenTest, DrawsEachFrameAtItsPlace) {
        "MENU",
        {0, 0}},
       {"menu frame on line 3",
-       Menu(1, 3),
+       Menu(MenuPicture::Menu, 3),
        "menuramka",
        "menuramkamaska",
        {0, 0, 108, 29},
@@ -234,7 +235,7 @@ TEST_F(ScreenTest, DrawsEachFrameAtItsPlace) {
        "MENU",
        {0, 0}},
       {"help frame outside the menu",
-       Menu(2, 3),
+       Menu(MenuPicture::Help, 3),
        "menuramka",
        "menuramkamaska",
        {0, 0, 108, 29},
@@ -278,7 +279,7 @@ TEST_F(ScreenTest, HeaderShowsOneTrophyPerWin) {
 TEST_F(ScreenTest, ComposesTheWholeArenaFromTheBackgroundUp) {
   Battle b = ArenaFrom({
       "###################",
-      "#..+o*BF..........#",
+      "#..xo*bf..........#",
       "#.#.#.#.#.#.#.#.#.#",
   });
   b.animTick = 1;
@@ -306,7 +307,7 @@ TEST_F(ScreenTest, ComposesTheWholeArenaFromTheBackgroundUp) {
 }
 
 TEST_F(ScreenTest, BombsAndBonusesBlinkEveryFiveTicks) {
-  Battle b = ArenaFrom({"", ".oBF"});
+  Battle b = ArenaFrom({"", ".obf"});
   for (int tick = 0; tick <= 9; ++tick) {
     b.animTick = tick;
     screen.DrawFrame(b);
@@ -381,8 +382,8 @@ TEST_F(ScreenTest, DeadPlayerIsNotDrawnWalking) {
 }
 
 TEST_F(ScreenTest, BannersLieAcrossTheArenaOnly) {
-  screen.Menuha(1, 1);
-  Battle b = ArenaFrom({"###", "#+o"});
+  screen.Menuha(MenuPicture::Menu, 1);
+  Battle b = ArenaFrom({"###", "#xo"});
   screen.DrawHeader(b);
   screen.DrawFrame(b);
   const QImage frame = window();
@@ -410,8 +411,8 @@ TEST_F(ScreenTest, BannersLieAcrossTheArenaOnly) {
 }
 
 TEST_F(ScreenTest, BattleNeverDrawsTheBottomStrip) {
-  screen.Menuha(1, 1);
-  Battle b = ArenaFrom({"#####", "#o*BF"});
+  screen.Menuha(MenuPicture::Menu, 1);
+  Battle b = ArenaFrom({"#####", "#o*bf"});
   b.players[0].alive = true;
   b.players[0].x = 150;
   b.players[0].y = 300;  // the figure's feet at the arena's last row
@@ -427,16 +428,14 @@ TEST_F(ScreenTest, MenuCoversTheWholeWindow) {
   screen.DrawHeader(b);
   screen.DrawFrame(b);
   presented.clear();
-  screen.Menuha(1, 1);
+  screen.Menuha(MenuPicture::Menu, 1);
   // Outside the frame every pixel is the menu picture's.
   EXPECT_TRUE(RegionIs(window(), {0, 0}, art["MENU"], {0, 0, 304, 120}));
   EXPECT_TRUE(RegionIs(window(), {0, 149}, art["MENU"], {0, 149, 304, 215}));
   EXPECT_EQ(presented, std::vector<QRect>{Screen::kWholeWindow});
 
-  for (int state : {0, 2, 3, 4}) {
-    screen.Menuha(state, 2);
-    EXPECT_TRUE(RegionIs(window(), {0, 0}, art["help"], {0, 0, 304, 150})) << "state " << state;
-  }
+  screen.Menuha(MenuPicture::Help, 2);
+  EXPECT_TRUE(RegionIs(window(), {0, 0}, art["help"], {0, 0, 304, 150}));
 }
 
 // The clock as the window shows it, drawn by a separate screen straight from the text.
@@ -535,7 +534,7 @@ TEST_F(ScreenTest, PresentsOnlyWhatChanged) {
   EXPECT_EQ(presented[1].topLeft(), clock.topLeft());
 
   // A full-window picture wipes the clock: the next tick draws it again, as it is.
-  screen.Menuha(2, 1);
+  screen.Menuha(MenuPicture::Help, 1);
   const QImage menu = window().copy();
   presented.clear();
   screen.DrawFrame(b);
@@ -547,7 +546,7 @@ TEST_F(ScreenTest, KeepsOneWindowPictureForTheWholeRun) {
   const uchar* pixels = window().constBits();
   const QImage* picture = &window();
   Battle b = ArenaFrom({"#o*"});
-  screen.Menuha(1, 1);
+  screen.Menuha(MenuPicture::Menu, 1);
   screen.DrawHeader(b);
   for (int tick = 0; tick < 5; ++tick) {
     b.clockSeconds = tick;
@@ -652,12 +651,12 @@ TEST(ScreenWithoutPictures, DrawsWhatItHasAndGoesOn) {
   Screen screen([](const QString&) { return QImage(); });
   int presents = 0;
   screen.SetPresent([&](const QRect&) { ++presents; });
-  Battle b = ArenaFrom({"#o*BF"});
+  Battle b = ArenaFrom({"#o*bf"});
   b.players[0].alive = true;
   b.players[0].x = 24;
   b.players[0].y = 24;
   b.players[1].dying = 3;
-  screen.Menuha(1, 1);
+  screen.Menuha(MenuPicture::Menu, 1);
   screen.DrawHeader(b);
   screen.DrawFrame(b);
   screen.DrawPauseBanner();

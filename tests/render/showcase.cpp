@@ -24,7 +24,7 @@
 #include <memory>
 #include <random>
 
-#include "screen.h"
+#include "render/screen.h"
 
 namespace {
 
@@ -117,7 +117,7 @@ int main(int argc, char** argv) {
         return;
       }
       if (command == "menu" || command == "help") {
-        screen.Menuha(command == "menu" ? 1 : 2, arg);
+        screen.Menuha(command == "menu" ? MenuPicture::Menu : MenuPicture::Help, arg);
       } else if (command == "battle") {
         battle.StartBattle();
         // A few bricks gone and bonuses lying about make a busier picture.

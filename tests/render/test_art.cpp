@@ -1,4 +1,4 @@
-#include "test_art.h"
+#include "tests/render/test_art.h"
 
 #include <memory>
 
@@ -94,52 +94,6 @@ PictureSource TestArt::Source() {
     requested->append(name);
     return pictures.value(name);
   };
-}
-
-Battle ArenaFrom(const std::vector<std::string>& rows) {
-  Battle b([](int32_t) { return 0; }, nullptr);
-  b.fieldMax = 18;
-  for (auto& row : b.bombs)
-    for (BombSlot& bomb : row) bomb.timer = -1;
-  for (auto& row : b.flames)
-    for (FlameSlot& flame : row) flame.timer = -1;
-  for (int r = 0; r < int(rows.size()) && r <= 18; ++r) {
-    for (int c = 0; c < int(rows[size_t(r)].size()) && c <= 18; ++c) {
-      int32_t code = CellEmpty;
-      switch (rows[size_t(r)][size_t(c)]) {
-        case '#':
-          code = CellBlock;
-          break;
-        case '+':
-          code = CellBrick;
-          break;
-        case 'o':
-          code = CellBomb;
-          b.bombs[r][c] = BombSlot{kBombFuse, 1, 1};
-          break;
-        case '*':
-          code = CellFire;
-          b.flames[r][c] = FlameSlot{13, FlameCentre, 0};
-          break;
-        case 'B':
-          code = CellBonusBomb;
-          break;
-        case 'F':
-          code = CellBonusFire;
-          break;
-        default:
-          break;
-      }
-      b.arena[r][c] = code;
-    }
-  }
-  for (Player& p : b.players) {
-    p.alive = false;
-    p.dying = -1;
-  }
-  b.clockMinutes = 5;
-  b.clockSeconds = 0;
-  return b;
 }
 
 ::testing::AssertionResult RegionIs(const QImage& img, QPoint at, const QImage& src, QRect from) {

@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "battle.h"
-#include "pictures.h"
+#include "battle/battle.h"
+#include "render/pictures.h"
 
 namespace zemblox::test {
 
@@ -34,12 +34,6 @@ class TestArt {
   QHash<QString, QImage> pictures_;
   std::shared_ptr<QStringList> requested_ = std::make_shared<QStringList>();
 };
-
-// An arena from up to 19 rows of up to 19 characters; missing cells are floor.
-// '#' block, '+' brick, 'o' bomb (fresh, power 1, player 1's), '*' fire (piece 0, timer 13),
-// 'B' extra-bomb bonus, 'F' longer-flame bonus, '.' floor. No other bomb or flame is set; both
-// players start dead with no death animation, the clock at 5:00, fieldMax 18.
-Battle ArenaFrom(const std::vector<std::string>& rows);
 
 // img at `at` shows the rectangle `from` of src, pixel for pixel.
 ::testing::AssertionResult RegionIs(const QImage& img, QPoint at, const QImage& src, QRect from);

@@ -13,6 +13,8 @@
 #include <functional>
 #include <memory>
 
+#include "tests/support/private_xvfb.h"
+
 namespace {
 
 constexpr QRgb kFrameRed = 0xff7f0000;    // the menu's selection frame
@@ -30,67 +32,13 @@ bool WaitUntil(const std::function<bool()>& done, int ms) {
   return true;
 }
 
-// A private X server on the first free display from a spot chosen by our process id.
-class Xvfb {
- public:
-  bool Start() {
-    for (int attempt = 0; attempt < 20; ++attempt) {
-      const int display = 200 + (int(QCoreApplication::applicationPid()) + attempt * 7) % 500;
-      if (QFile::exists(QStringLiteral("/tmp/.X%1-lock").arg(display))) continue;
-      auto server = std::make_unique<QProcess>();
-      server->setProcessChannelMode(QProcess::ForwardedErrorChannel);
-      server->start("Xvfb",
-                    {QStringLiteral(":%1").arg(display), "-screen", "0", "640x480x24", "-nolisten", "tcp"});
-      if (!server->waitForStarted(5000)) return false;  // no Xvfb at all
-      const QString socket = QStringLiteral("/tmp/.X11-unix/X%1").arg(display);
-      const QString lock = QStringLiteral("/tmp/.X%1-lock").arg(display);
-      const auto ours = [&] {
-        QFile f(lock);
-        return f.open(QIODevice::ReadOnly) && f.readAll().trimmed().toLongLong() == server->processId();
-      };
-      if (WaitUntil([&] { return server->state() != QProcess::Running || (QFile::exists(socket) && ours()); },
-                    10000) &&
-          server->state() == QProcess::Running) {
-        display_ = QStringLiteral(":%1").arg(display);
-        server_ = std::move(server);
-        return true;
-      }
-      Stop(*server);
-    }
-    return false;
-  }
-
-  ~Xvfb() {
-    if (server_) Stop(*server_);
-  }
-
-  const QString& display() const { return display_; }
-
-  static void Stop(QProcess& p) {
-    if (p.state() == QProcess::NotRunning) return;
-    p.terminate();
-    if (!p.waitForFinished(5000)) {
-      p.kill();
-      p.waitForFinished(5000);
-    }
-  }
-
- private:
-  std::unique_ptr<QProcess> server_;
-  QString display_;
-};
-
 class XvfbTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (QStandardPaths::findExecutable("Xvfb").isEmpty() ||
-        QStandardPaths::findExecutable("import").isEmpty())
+    if (!zemblox::test::PrivateXvfb::Available() || QStandardPaths::findExecutable("import").isEmpty())
       GTEST_SKIP() << "Xvfb and ImageMagick's import are needed";
     ASSERT_TRUE(x.Start()) << "no X server";
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("DISPLAY", x.display());
-    env.insert("QT_QPA_PLATFORM", "xcb");
-    showcase.setProcessEnvironment(env);
+    showcase.setProcessEnvironment(x.Environment());
     showcase.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     showcase.start(QStringLiteral(ZEMBLOX_SHOWCASE), {});
     ASSERT_TRUE(showcase.waitForStarted(5000));
@@ -102,7 +50,7 @@ class XvfbTest : public ::testing::Test {
   void TearDown() override {
     if (showcase.state() == QProcess::Running) {
       showcase.write("quit\n");
-      if (!showcase.waitForFinished(5000)) Xvfb::Stop(showcase);
+      if (!showcase.waitForFinished(5000)) zemblox::test::PrivateXvfb::StopProcess(showcase);
     }
   }
 
@@ -144,7 +92,7 @@ class XvfbTest : public ::testing::Test {
     return shot;
   }
 
-  Xvfb x;
+  zemblox::test::PrivateXvfb x;
   QProcess showcase;
   QString window;
 };

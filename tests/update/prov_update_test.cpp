@@ -1,4 +1,4 @@
-#include "prov_update.h"
+#include "update/prov_update.h"
 
 #include <QApplication>
 #include <QGuiApplication>
@@ -21,8 +21,8 @@
 #include <string>
 #include <vector>
 
-#include "local_http_server.h"
-#include "update_request.h"
+#include "tests/update/local_http_server.h"
+#include "update/update_request.h"
 
 namespace zemblox {
 namespace {

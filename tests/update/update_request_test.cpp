@@ -1,4 +1,4 @@
-#include "update_request.h"
+#include "update/update_request.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 #include <ostream>
 #include <string>
 
-#include "local_http_server.h"
+#include "tests/update/local_http_server.h"
 
 namespace zemblox {
 namespace {

@@ -2,7 +2,7 @@
 // the dynamically linked libcurl picks up in place of the C library's: one made-up host
 // name hangs in it far longer than any limit of the request; every other name goes to
 // the real resolver.
-#include "update_request.h"
+#include "update/update_request.h"
 
 #include <dlfcn.h>
 #include <netdb.h>

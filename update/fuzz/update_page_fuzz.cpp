@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "update_page.h"
+#include "update/update_page.h"
 
 namespace {
 

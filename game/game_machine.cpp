@@ -1,0 +1,184 @@
+#include "game/game_machine.h"
+
+#include <utility>
+
+#include "game/virtual_keys.h"
+
+namespace zemblox {
+
+GameMachine::GameMachine(GameShell& shell, SeedSource seeds)
+    : shell_(shell),
+      seeds_(std::move(seeds)),
+      battle_([this](int32_t n) { return random_.Below(n); }, [this](int32_t n) { shell_.Plaing(n); }) {}
+
+void GameMachine::KeyDown(uint16_t key, bool /*autoRepeat*/) {
+  switch (screenState_) {
+    case stMenu:
+      MenuKey(key);
+      break;
+    case stBattle:
+      BattleKey(key);
+      break;
+    case stRoundOver:
+      RoundOverKey(key);
+      break;
+    case stPaused:
+      PausedKey(key);
+      break;
+    case stControls:
+      break;  // the panel's buttons have the keyboard
+  }
+}
+
+// Every test below is made on its own: a key that matches several does all of them.
+void GameMachine::MenuKey(uint16_t key) {
+  if (key == VK_DOWN && (menuItem_ == 1 || menuItem_ == 2)) {
+    ++menuItem_;
+    Menuha();
+  }
+  if (key == VK_UP && menuItem_ > 1) {
+    --menuItem_;
+    Menuha();
+  }
+  if (key == VK_RETURN) {
+    if (menuItem_ == 1) {
+      battle_.keys = shell_.ReadMini();
+      screenState_ = stBattle;
+      battle_.players[0].wins = 0;
+      battle_.players[1].wins = 0;
+      StartBattle();
+    } else if (menuItem_ == 2) {
+      screenState_ = stControls;
+      battle_.keys = shell_.ReadMini();
+      shell_.ShowSetupPanel();
+    } else if (menuItem_ == 3) {
+      shell_.Quit();
+    }
+  }
+}
+
+void GameMachine::BattleKey(uint16_t key) {
+  for (int i = 0; i < 2; ++i) {
+    const KeyBinding& k = battle_.keys[i];
+    if (key == k.up) PressControl(i, Control::Up);
+    if (key == k.down) PressControl(i, Control::Down);
+    if (key == k.left) PressControl(i, Control::Left);
+    if (key == k.right) PressControl(i, Control::Right);
+    if (key == k.bomb) PressControl(i, Control::Bomb);
+  }
+  // A binding on Esc itself first holds, then pauses.
+  if (key == VK_ESCAPE) {
+    screenState_ = stPaused;
+    shell_.StopTimer(BattleTimer::Tick);
+    shell_.StopTimer(BattleTimer::Clock);
+    shell_.DrawPauseBanner();
+  }
+}
+
+void GameMachine::RoundOverKey(uint16_t key) {
+  if (key != VK_RETURN) return;
+  if (battle_.players[0].wins == kWinsForMatch || battle_.players[1].wins == kWinsForMatch) {
+    screenState_ = stMenu;
+    Menuha();
+  } else {
+    screenState_ = stBattle;
+    StartBattle();
+  }
+}
+
+void GameMachine::PausedKey(uint16_t key) {
+  if (key == VK_RETURN) {
+    screenState_ = stBattle;
+    shell_.StartTimer(BattleTimer::Clock);
+    shell_.StartTimer(BattleTimer::Tick);
+  }
+  if (key == VK_F10) {
+    // The round is abandoned where it stands; the wins stay until the next match clears them.
+    screenState_ = stMenu;
+    menuItem_ = 1;
+    Menuha();
+  }
+}
+
+// Releases count in every state, so no flag is ever left stuck.
+void GameMachine::KeyUp(uint16_t key) {
+  for (int i = 0; i < 2; ++i) {
+    const KeyBinding& k = battle_.keys[i];
+    if (key == k.up) ReleaseControl(i, Control::Up);
+    if (key == k.down) ReleaseControl(i, Control::Down);
+    if (key == k.left) ReleaseControl(i, Control::Left);
+    if (key == k.right) ReleaseControl(i, Control::Right);
+    if (key == k.bomb) ReleaseControl(i, Control::Bomb);
+  }
+}
+
+void GameMachine::PressControl(int player, Control control) {
+  if (screenState_ != stBattle || !battle_.players[player].alive) return;
+  battle_.PressControl(player, control);
+  if (observer_) observer_->ControlPressed(roundTick_, player, control);
+}
+
+void GameMachine::ReleaseControl(int player, Control control) {
+  battle_.ReleaseControl(player, control);
+  if (observer_) observer_->ControlReleased(roundTick_, player, control);
+}
+
+void GameMachine::BattleTick() {
+  ++roundTick_;
+  if (observer_) observer_->BattleTicked(roundTick_);
+  battle_.Tick();
+  shell_.DrawFrame(battle_);
+}
+
+void GameMachine::ClockTick() {
+  if (observer_) observer_->ClockTicked(roundTick_);
+  if (battle_.ClockTick()) EndRound();
+}
+
+void GameMachine::StartUpTick() {
+  Menuha();
+  shell_.PrepareSounds();
+}
+
+void GameMachine::PanelConfirmed() {
+  shell_.HideSetupPanel();
+  // A refused write still ends in the menu: the panel is gone, and staying in the controls
+  // state would leave no key working.
+  try {
+    shell_.WriteMini(battle_.keys);
+  } catch (...) {
+    screenState_ = stMenu;
+    throw;
+  }
+  screenState_ = stMenu;
+}
+
+void GameMachine::PanelCancelled() {
+  screenState_ = stMenu;
+  shell_.HideSetupPanel();
+}
+
+void GameMachine::StartBattle() {
+  roundSeed_ = seeds_();
+  random_ = RoundRandom(roundSeed_);
+  roundTick_ = 0;
+  if (observer_) observer_->RoundStarted(roundSeed_);
+  battle_.StartBattle();
+  shell_.StartTimer(BattleTimer::Clock);
+  shell_.StartTimer(BattleTimer::Tick);
+  shell_.DrawHeader(battle_);
+}
+
+void GameMachine::EndRound() {
+  shell_.StopTimer(BattleTimer::Tick);
+  shell_.StopTimer(BattleTimer::Clock);
+  const int32_t band = battle_.RoundOutcome();
+  screenState_ = stRoundOver;
+  shell_.DrawRoundBanner(band);
+}
+
+void GameMachine::Menuha() {
+  shell_.DrawMenu(screenState_ == stMenu ? MenuPicture::Menu : MenuPicture::Help, menuItem_);
+}
+
+}  // namespace zemblox

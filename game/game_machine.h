@@ -1,0 +1,85 @@
+// The game without its window: the battle, the screen state, the menu line and the flow of a
+// match, driven by events and asking the outside for everything it shows or plays.
+//
+// Every way of steering a player (keys, and later pads, the computer, a replay, a peer) comes in
+// through PressControl and ReleaseControl, and every event passes through one entry point here,
+// so an observer set with SetObserver sees all that a round is made of.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+
+#include "battle/battle.h"
+#include "game/game_shell.h"
+#include "game/round_random.h"
+
+namespace zemblox {
+
+enum ScreenState : int32_t { stControls = 0, stMenu = 1, stBattle = 2, stRoundOver = 3, stPaused = 4 };
+
+// A match is won by the first player to win this many rounds.
+constexpr int32_t kWinsForMatch = 5;
+
+class GameMachine {
+ public:
+  // Gives the seed of each new round: the live game takes it from the clock, tests and replays
+  // from their own list.
+  using SeedSource = std::function<uint64_t()>;
+
+  GameMachine(GameShell& shell, SeedSource seeds);
+  GameMachine(const GameMachine&) = delete;
+  GameMachine& operator=(const GameMachine&) = delete;
+
+  Battle& battle() { return battle_; }
+  const Battle& battle() const { return battle_; }
+  ScreenState screenState() const { return screenState_; }
+  int32_t menuItem() const { return menuItem_; }
+  // The seed the current (or last) round was set up from; 0 before the first round.
+  uint64_t roundSeed() const { return roundSeed_; }
+  // Battle ticks since the current round was set up.
+  int32_t roundTick() const { return roundTick_; }
+
+  // Null to stop watching. The observer must outlive its watch.
+  void SetObserver(GameObserver* observer) { observer_ = observer; }
+
+  // ---- Events -------------------------------------------------------------------------------
+  // A key pressed (repeats of a held key come again with autoRepeat set) and released, as
+  // Windows virtual-key codes.
+  void KeyDown(uint16_t key, bool autoRepeat = false);
+  void KeyUp(uint16_t key);
+  // A player's control. Presses count only in a running battle and only for a living player;
+  // releases count always, so nothing is ever left held.
+  void PressControl(int player, Control control);
+  void ReleaseControl(int player, Control control);
+  void BattleTick();      // the 30 ms battle timer
+  void ClockTick();       // the one-second round clock
+  void StartUpTick();     // the one start-up tick: the first menu, then the sounds
+  void PanelConfirmed();  // "Готово"
+  void PanelCancelled();  // "Назад"
+
+  // ---- Steps --------------------------------------------------------------------------------
+  // A new round from a fresh seed: the arena, the clock timer then the tick timer, the header.
+  void StartBattle();
+  // The clock has run out: both timers stop, the win is counted, the banner shows.
+  void EndRound();
+  // The whole window: the menu picture (or help, outside the menu) with the frame on menuItem.
+  void Menuha();
+
+ private:
+  void MenuKey(uint16_t key);
+  void BattleKey(uint16_t key);
+  void RoundOverKey(uint16_t key);
+  void PausedKey(uint16_t key);
+
+  GameShell& shell_;
+  SeedSource seeds_;
+  RoundRandom random_;
+  Battle battle_;
+  ScreenState screenState_ = stMenu;
+  int32_t menuItem_ = 1;
+  uint64_t roundSeed_ = 0;
+  int32_t roundTick_ = 0;
+  GameObserver* observer_ = nullptr;
+};
+
+}  // namespace zemblox
