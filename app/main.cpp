@@ -15,13 +15,14 @@
 #include "screen.h"
 #include "setup_panel.h"
 #include "sound.h"
+#include "zemblox_version.h"
 
 namespace zemblox {
 
 TForm1::TForm1(QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint),
       battle(&zemblox::Random, [this](int32_t n) { Plaing(n); }) {
-  setWindowTitle(QStringLiteral("Zemblox v.1.2"));
+  setWindowTitle(QString::fromUtf8(kWindowCaption));
   // A fixed client area and no title-bar buttons: ask the window manager for both.
   setFixedSize(kClientWidth, kClientHeight);
   QFont font(QStringLiteral("Comic Sans MS"));

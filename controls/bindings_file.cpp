@@ -7,6 +7,7 @@
 #include <QSaveFile>
 #include <optional>
 
+#include "game_folders.h"
 #include "profile_ini.h"
 
 namespace zemblox {
@@ -45,7 +46,7 @@ uint16_t BindingCode(const KeyBindings& keys, int row) {
 }
 
 QString BindingsFilePath() {
-  return QCoreApplication::applicationDirPath() + QStringLiteral("/data/klava.ini");
+  return QString::fromStdString(GameFoldersOfThisProcess().bindingsFile().string());
 }
 
 BindingsWriteError::BindingsWriteError(const QString& fullPath)

@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QPushButton>
 
+#include "game_folders.h"
 #include "oko.h"
 
 namespace zemblox {
@@ -99,6 +100,8 @@ void SetupPanel::ReadMini(const QString& path) {
 }
 
 void SetupPanel::WriteMini(const QString& path) const {
+  // An installed game keeps the file in the user's configuration folder, made on the first save.
+  PrepareFolderOf(GameFoldersOfThisProcess(), std::filesystem::path(path.toStdString()));
   zemblox::WriteMini(path, keys_, Captions());
 }
 
