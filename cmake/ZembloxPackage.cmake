@@ -45,9 +45,10 @@ file(WRITE ${ZEMBLOX_DEB_DOC}/changelog.Debian
 
  -- ${CPACK_PACKAGE_CONTACT}  Wed, 16 Dec 2026 00:00:00 +0000
 ")
-# The package takes the Debian forms of the licence and the changelog in place of the plain
-# licence file that a source install carries; the script swaps them in the staging tree.
-set(CPACK_PRE_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/cmake/ZembloxDebDoc.cmake)
+# The package follows Debian's layout: the licence as copyright, a changelog, the game in
+# /usr/games; the script makes these changes in the staging tree.
+set(CPACK_PRE_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/cmake/ZembloxDebLayout.cmake)
 set(CPACK_ZEMBLOX_DEB_DOC ${ZEMBLOX_DEB_DOC})
 set(CPACK_ZEMBLOX_DOCDIR ${CMAKE_INSTALL_DOCDIR})
+set(CPACK_ZEMBLOX_BINDIR ${CMAKE_INSTALL_BINDIR})
 include(CPack)

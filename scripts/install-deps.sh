@@ -19,7 +19,7 @@ PACKAGES=(
   # the desktop program: Wayland platform plugin and a compositor to test it under, Qt's own
   # translations of the standard buttons, and the tools that validate and package the install
   qt6-wayland weston qt6-translations-l10n desktop-file-utils appstream
-  dpkg-dev fakeroot file lintian
+  dpkg-dev fakeroot file lintian man-db bsdextrautils
 )
 
 missing=()

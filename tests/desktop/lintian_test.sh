@@ -4,7 +4,7 @@
 set -uo pipefail
 command -v lintian >/dev/null || { echo "SKIP: lintian is not installed (scripts/install-deps.sh installs it)"; exit 77; }
 deb=$(ls "$1"/*.deb) || { echo "FAIL: no package in $1"; exit 1; }
-out=$(lintian --no-tag-display-limit --display-info "$deb" 2>&1); status=$?
+out=$(lintian --tag-display-limit 0 --display-info "$deb" 2>&1); status=$?
 echo "$out"
 if grep -q '^E: ' <<<"$out"; then echo "FAIL: lintian reports errors"; exit 1; fi
 [ "$status" -eq 0 ] || [ "$status" -eq 2 ] || { echo "FAIL: lintian exited with $status"; exit 1; }

@@ -17,4 +17,13 @@ deps=$(dpkg-deb --field "$deb" Depends)
 for lib in libqt6widgets6 libsdl2-mixer libcurl; do
   grep -q "$lib" <<<"$deps" || { echo "FAIL: Depends lacks $lib: $deps"; exit 1; }
 done
+# Debian's layout: the game in /usr/games, the licence as copyright, no plain licence file.
+contents=$(dpkg-deb --contents "$deb" | awk '{print $NF}')
+for want in ./usr/games/zemblox ./usr/share/doc/zemblox/copyright ./usr/share/doc/zemblox/changelog.Debian.gz \
+            ./usr/share/applications/org.zemblox.Zemblox.desktop ./usr/share/man/man6/zemblox.6.gz; do
+  grep -qx -- "$want" <<<"$contents" || { echo "FAIL: the package lacks $want"; exit 1; }
+done
+for unwanted in ./usr/bin/zemblox ./usr/share/doc/zemblox/LICENSE; do
+  grep -qx -- "$unwanted" <<<"$contents" && { echo "FAIL: the package carries $unwanted"; exit 1; }
+done
 echo "made $deb"

@@ -10,9 +10,9 @@ deb=$(ls "$1"/*.deb) || fail "no package in $1"
 
 ROOT="$E2E_TMP/root" S="$E2E_TMP/scratch"
 dpkg-deb -x "$deb" "$ROOT"
-GAME="$ROOT/usr/bin/zemblox"
-[ -x "$GAME" ] || fail "the package has no usr/bin/zemblox"
-[ ! -e "$ROOT/usr/bin/data" ] || fail "the package carries a data folder beside the executable"
+GAME="$ROOT/usr/games/zemblox"
+[ -x "$GAME" ] || fail "the package has no usr/games/zemblox"
+[ ! -e "$ROOT/usr/games/data" ] || fail "the package carries a data folder beside the executable"
 mkdir -p "$S/home" "$S/tmp" "$S/runtime"; chmod 700 "$S/runtime"
 export HOME="$S/home" XDG_CONFIG_HOME="$S/config" XDG_STATE_HOME="$S/state" \
   XDG_CACHE_HOME="$S/cache" XDG_DATA_HOME="$S/data" XDG_RUNTIME_DIR="$S/runtime" TMPDIR="$S/tmp"
