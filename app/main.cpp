@@ -16,6 +16,7 @@
 #include "game/round_random.h"
 #include "render/screen.h"
 #include "update/prov_update.h"
+#include "zemblox_version.h"
 
 namespace zemblox {
 namespace {
@@ -31,7 +32,7 @@ GameMachine::SeedSource ClockSeeds() {
 TForm1::TForm1(QWidget* parent, GameMachine::SeedSource seeds)
     : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint),
       machine_(*this, seeds ? std::move(seeds) : ClockSeeds()) {
-  setWindowTitle(QStringLiteral("Zemblox v.1.2"));
+  setWindowTitle(QString::fromUtf8(kWindowCaption));
   // A fixed client area and no title-bar buttons: ask the window manager for both.
   setFixedSize(kClientWidth, kClientHeight);
   QFont font(QStringLiteral("Comic Sans MS"));

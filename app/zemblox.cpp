@@ -3,16 +3,38 @@
 #include <QIcon>
 #include <QScreen>
 
+#include <cstdio>
+#include <string_view>
+#include <vector>
+
+#include "app/command_line.h"
 #include "app/error_trap.h"
 #include "app/main.h"
+#include "app/qt_translations.h"
 #include "controls/oko.h"
+#include "zemblox_version.h"
 
 int main(int argc, char** argv) {
+  // Read before the application exists: --help and --version need no display.
+  const std::vector<std::string_view> args(argv + (argc > 0 ? 1 : 0), argv + argc);
+  const zemblox::CommandLine line = zemblox::ParseCommandLine(args);
+  if (line.action != zemblox::CommandLine::Action::Play) {
+    const zemblox::CommandLineExit exit = zemblox::Respond(line);
+    std::fputs(exit.out.c_str(), stdout);
+    std::fputs(exit.err.c_str(), stderr);
+    return exit.status;
+  }
+
   zemblox::GameApplication app(argc, argv);
   // The application name is what the desktop calls the running game (WM_CLASS). The display
   // name stays unset: Qt would append it to every window caption.
-  QCoreApplication::setApplicationName(QStringLiteral("Zemblox v.1.2."));
+  QCoreApplication::setApplicationName(QString::fromUtf8(zemblox::kApplicationTitle));
+  QCoreApplication::setApplicationVersion(QString::fromUtf8(zemblox::kVersion));
+  // Ties the window to the installed desktop entry: its icon and name in task bars, and the
+  // Wayland app id.
+  QGuiApplication::setDesktopFileName(QString::fromUtf8(zemblox::kAppId));
   QGuiApplication::setWindowIcon(QIcon(QStringLiteral(":/assets/MAINICON.png")));
+  zemblox::InstallQtTranslations(QLocale::system());
 
   zemblox::TForm1 Form1;
   if (QScreen* screen = QGuiApplication::primaryScreen()) {

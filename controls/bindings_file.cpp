@@ -8,6 +8,7 @@
 #include <optional>
 
 #include "controls/profile_ini.h"
+#include "desktop/game_folders.h"
 
 namespace zemblox {
 namespace {
@@ -45,7 +46,7 @@ uint16_t BindingCode(const KeyBindings& keys, int row) {
 }
 
 QString BindingsFilePath() {
-  return QCoreApplication::applicationDirPath() + QStringLiteral("/data/klava.ini");
+  return QString::fromStdString(GameFoldersOfThisProcess().bindingsFile().string());
 }
 
 BindingsWriteError::BindingsWriteError(const QString& fullPath)

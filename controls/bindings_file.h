@@ -1,4 +1,4 @@
-// The key bindings file data/klava.ini beside the executable: both players' ten key codes and
+// The key bindings file klava.ini: both players' ten key codes and
 // the names shown on the setup panel's key buttons.
 //
 // The file is UTF-8 text as far as names go: a name is read with QString::fromUtf8 and written
@@ -45,7 +45,8 @@ inline constexpr std::array<BindingRow, 10> kBindingRows{{
 uint16_t& BindingCode(KeyBindings& keys, int row);
 uint16_t BindingCode(const KeyBindings& keys, int row);
 
-// data/klava.ini in the folder of the running executable.
+// data/klava.ini beside the executable when that data folder exists, else klava.ini in the
+// user's configuration folder (GameFolders).
 QString BindingsFilePath();
 
 // A write the system refused. what() is "Unable to write to " + the file's full path (UTF-8).

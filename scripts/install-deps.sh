@@ -16,6 +16,10 @@ PACKAGES=(
   fonts-comic-neue fonts-dejavu-core fontconfig
   # end-to-end tests: a real X server, key presses, screenshots, window properties, sound checks
   xvfb xauth xdotool imagemagick x11-utils x11-xkb-utils sox python3
+  # the desktop program: Wayland platform plugin and a compositor to test it under, Qt's own
+  # translations of the standard buttons, and the tools that validate and package the install
+  qt6-wayland weston qt6-translations-l10n desktop-file-utils appstream
+  dpkg-dev fakeroot file lintian man-db bsdextrautils
 )
 
 missing=()

@@ -3,6 +3,7 @@
 #include <QBuffer>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #include <algorithm>
 #include <array>
@@ -198,6 +199,8 @@ void Output::writeAll() const {
   if (!QDir().mkpath(dir_)) throw std::runtime_error("cannot create " + dir_.toStdString());
   for (const auto& [fileName, bytes] : files_) {
     QFile file(QDir(dir_).filePath(fileName));
+    if (!QDir().mkpath(QFileInfo(file.fileName()).absolutePath()))
+      throw std::runtime_error("cannot create the folder of " + file.fileName().toStdString());
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size())
       throw std::runtime_error("cannot write " + file.fileName().toStdString());
   }

@@ -267,12 +267,14 @@ QImage resultBanner(const ArtBook& book) {
   return banner;
 }
 
-// The window icon: the bomb, big, with a bright spark, on a transparent ground.
-QImage icon() {
-  QImage image(32, 32, QImage::Format_ARGB32);
+// The window icon: the bomb, big, with a bright spark, on a transparent ground. Drawn on a
+// 32-unit square, at any pixel size: small sizes are drawn afresh rather than shrunk.
+QImage icon(int size = 32) {
+  QImage image(size, size, QImage::Format_ARGB32);
   image.fill(Qt::transparent);
   QPainter p(&image);
   p.setRenderHint(QPainter::Antialiasing, true);
+  if (size != 32) p.scale(size / 32.0, size / 32.0);
   const QPointF centre(14, 19);
   QRadialGradient body(QPointF(10, 14), 15);
   body.setColorAt(0, QColor(110, 116, 150));
@@ -324,6 +326,19 @@ void makeScreens(const ArtBook& book, Output& out) {
   out.bmp8("pausa", pauseStrip(), {kStripBlue});
   out.bmp24("winRaund", resultBanner(book));
   out.png("MAINICON", icon());
+  // The application menu's icons. Each size is either drawn at that size or a smaller drawing
+  // with every pixel repeated a whole number of times, so that every size stays sharp.
+  const auto blocks = [](const QImage& image, int factor) {
+    return image.scaled(image.size() * factor, Qt::IgnoreAspectRatio, Qt::FastTransformation);
+  };
+  const QImage small = icon(16), medium = icon(24), large = icon(32);
+  out.png("icons/16", small);
+  out.png("icons/24", medium);
+  out.png("icons/32", large);
+  out.png("icons/48", blocks(medium, 2));
+  out.png("icons/64", blocks(large, 2));
+  out.png("icons/128", blocks(large, 4));
+  out.png("icons/256", blocks(large, 8));
 }
 
 }  // namespace assetgen

@@ -448,6 +448,17 @@ TEST(Generator, ReproducesTheCommittedFiles) {
     // What ships is the committed file.
     EXPECT_TRUE(QFile::exists(QStringLiteral(":/assets/") + name)) << "not embedded";
   }
+  // The application menu's icons are installed, not embedded.
+  const QStringList icons = QDir(out.path() + QStringLiteral("/icons")).entryList(QDir::Files, QDir::Name);
+  EXPECT_EQ(icons.size(), 7);
+  for (const QString& name : icons) {
+    SCOPED_TRACE(("icons/" + name).toStdString());
+    QFile fresh(out.path() + QStringLiteral("/icons/") + name),
+        committed(QStringLiteral(ZEMBLOX_ASSETS_DIR "/icons/") + name);
+    ASSERT_TRUE(fresh.open(QIODevice::ReadOnly));
+    ASSERT_TRUE(committed.open(QIODevice::ReadOnly)) << "generated but not committed";
+    EXPECT_TRUE(fresh.readAll() == committed.readAll()) << "differs from the committed file";
+  }
 }
 
 TEST(Generator, RefusesBadArtAndWritesNothing) {

@@ -1,0 +1,97 @@
+#include "app/command_line.h"
+
+#include <algorithm>
+#include <array>
+
+#include "zemblox_version.h"
+
+namespace zemblox {
+namespace {
+
+// One row per option: its name, the text after it in the usage, and what it does to the result.
+// An option that takes a value names it in `value` and reads it in `apply`.
+struct OptionSpec {
+  std::string_view name;
+  std::string_view value;  // empty: the option takes no value
+  std::string_view help;
+  void (*apply)(CommandLine& line, std::string_view value);
+};
+
+// The first of --help and --version on the line decides what is printed.
+void Inform(CommandLine& line, CommandLine::Action action) {
+  if (line.action == CommandLine::Action::Play) line.action = action;
+}
+
+constexpr std::array kOptions{
+    OptionSpec{"--help", "", "print this help and exit",
+               [](CommandLine& l, std::string_view) { Inform(l, CommandLine::Action::PrintHelp); }},
+    OptionSpec{"--version", "", "print the version and exit",
+               [](CommandLine& l, std::string_view) { Inform(l, CommandLine::Action::PrintVersion); }},
+};
+
+CommandLine Failed(std::string error) {
+  CommandLine line;
+  line.action = CommandLine::Action::Fail;
+  line.error = std::move(error);
+  return line;
+}
+
+}  // namespace
+
+CommandLine ParseCommandLine(std::span<const std::string_view> args) {
+  CommandLine line;
+  for (size_t i = 0; i < args.size(); ++i) {
+    const std::string_view arg = args[i];
+    if (!arg.starts_with("-") || arg == "-") return Failed("unexpected argument '" + std::string(arg) + "'");
+    // --name=value is the same as --name value.
+    const size_t equals = arg.find('=');
+    const std::string_view name = arg.substr(0, equals);
+    const auto spec = std::find_if(kOptions.begin(), kOptions.end(),
+                                   [&](const OptionSpec& o) { return o.name == name; });
+    if (spec == kOptions.end()) return Failed("unknown option '" + std::string(name) + "'");
+    std::string_view value;
+    if (spec->value.empty()) {
+      if (equals != std::string_view::npos)
+        return Failed("option '" + std::string(name) + "' takes no value");
+    } else if (equals != std::string_view::npos) {
+      value = arg.substr(equals + 1);
+    } else if (i + 1 < args.size()) {
+      value = args[++i];
+    } else {
+      return Failed("option '" + std::string(name) + "' needs a value");
+    }
+    spec->apply(line, value);
+    if (line.action == CommandLine::Action::Fail) return line;
+  }
+  return line;
+}
+
+std::string UsageText() {
+  std::string text =
+      "Usage: zemblox [OPTION]...\n"
+      "A two-player arena bomb game for one keyboard.\n\n"
+      "Options:\n";
+  size_t width = 0;
+  for (const OptionSpec& o : kOptions)
+    width = std::max(width, o.name.size() + (o.value.empty() ? 0 : o.value.size() + 1));
+  for (const OptionSpec& o : kOptions) {
+    std::string left(o.name);
+    if (!o.value.empty()) left += " " + std::string(o.value);
+    text += "  " + left + std::string(width - left.size() + 2, ' ') + std::string(o.help) + "\n";
+  }
+  return text;
+}
+
+std::string VersionText() { return std::string("zemblox ") + kVersion + "\n"; }
+
+CommandLineExit Respond(const CommandLine& line) {
+  switch (line.action) {
+    case CommandLine::Action::PrintHelp: return {UsageText(), "", 0};
+    case CommandLine::Action::PrintVersion: return {VersionText(), "", 0};
+    case CommandLine::Action::Fail: return {"", "zemblox: " + line.error + "\n" + UsageText(), 2};
+    case CommandLine::Action::Play: break;
+  }
+  return {"", "", 0};
+}
+
+}  // namespace zemblox

@@ -1,0 +1,31 @@
+// The game's command line, read before anything needs a display, so that --help and --version
+// work on a console. One table of options; the parser knows nothing of Qt.
+#pragma once
+
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace zemblox {
+
+struct CommandLine {
+  enum class Action { Play, PrintHelp, PrintVersion, Fail };
+  Action action = Action::Play;
+  std::string error;  // one line, without the program name, when action is Fail
+};
+
+// args are the arguments after the program name.
+CommandLine ParseCommandLine(std::span<const std::string_view> args);
+
+std::string UsageText();    // "Usage: ..." and one line per option
+std::string VersionText();  // "zemblox 1.2"
+
+// What main does with a parsed line that is not Play: the text for stdout and for stderr, and
+// the exit status.
+struct CommandLineExit {
+  std::string out, err;
+  int status = 0;
+};
+CommandLineExit Respond(const CommandLine& line);
+
+}  // namespace zemblox

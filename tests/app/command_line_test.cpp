@@ -1,0 +1,85 @@
+#include "app/command_line.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "zemblox_version.h"
+
+namespace zemblox {
+namespace {
+
+using Action = CommandLine::Action;
+
+struct LineCase {
+  const char* name;
+  std::vector<std::string_view> args;
+  Action action;
+  const char* error;  // the one-line message when action is Fail
+};
+
+// Test names say which case failed; the parameter needs no byte dump.
+void PrintTo(const LineCase& c, std::ostream* os) { *os << c.name; }
+
+class ParseCommandLineCases : public testing::TestWithParam<LineCase> {};
+
+TEST_P(ParseCommandLineCases, DecidesWhatTheProgramDoes) {
+  const LineCase& c = GetParam();
+  const CommandLine line = ParseCommandLine(c.args);
+  EXPECT_EQ(line.action, c.action);
+  EXPECT_EQ(line.error, c.error);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ParseCommandLineCases,
+    testing::Values(
+        LineCase{"NoArgumentsPlays", {}, Action::Play, ""},
+        LineCase{"Help", {"--help"}, Action::PrintHelp, ""},
+        LineCase{"Version", {"--version"}, Action::PrintVersion, ""},
+        LineCase{"FirstInformationalOptionWins", {"--version", "--help"}, Action::PrintVersion, ""},
+        LineCase{"Unknown", {"--bogus"}, Action::Fail, "unknown option '--bogus'"},
+        LineCase{"UnknownAfterHelpStillFails", {"--help", "--bogus"}, Action::Fail,
+                 "unknown option '--bogus'"},
+        LineCase{"ShortFormsAreNotOptions", {"-h"}, Action::Fail, "unknown option '-h'"},
+        LineCase{"ToolkitOptionsAreNotOurs", {"-platform", "wayland"}, Action::Fail,
+                 "unknown option '-platform'"},
+        LineCase{"PrefixIsNotEnough", {"--vers"}, Action::Fail, "unknown option '--vers'"},
+        LineCase{"CaseMatters", {"--HELP"}, Action::Fail, "unknown option '--HELP'"},
+        LineCase{"FlagWithValue", {"--version=2"}, Action::Fail, "option '--version' takes no value"},
+        LineCase{"UnknownWithValueNamesTheOption", {"--zoom=3"}, Action::Fail,
+                 "unknown option '--zoom'"},
+        LineCase{"DoubleDashAlone", {"--"}, Action::Fail, "unknown option '--'"},
+        LineCase{"PlainArgument", {"game.rep"}, Action::Fail, "unexpected argument 'game.rep'"},
+        LineCase{"LoneDash", {"-"}, Action::Fail, "unexpected argument '-'"},
+        LineCase{"EmptyArgument", {""}, Action::Fail, "unexpected argument ''"}),
+    [](const testing::TestParamInfo<LineCase>& info) { return std::string(info.param.name); });
+
+TEST(CommandLineRespond, HelpAndVersionGoToStdoutErrorsToStderrWithStatus2) {
+  const CommandLineExit help = Respond(ParseCommandLine(std::vector<std::string_view>{"--help"}));
+  EXPECT_EQ(help.status, 0);
+  EXPECT_TRUE(help.err.empty());
+  EXPECT_TRUE(help.out.starts_with("Usage: zemblox [OPTION]...\n")) << help.out;
+  for (const char* option : {"\n  --help ", "\n  --version "})
+    EXPECT_NE(help.out.find(option), std::string::npos) << option;
+
+  const CommandLineExit version =
+      Respond(ParseCommandLine(std::vector<std::string_view>{"--version"}));
+  EXPECT_EQ(version.status, 0);
+  EXPECT_EQ(version.out, std::string("zemblox ") + kVersion + "\n");
+  EXPECT_TRUE(version.err.empty());
+
+  const CommandLineExit bad = Respond(ParseCommandLine(std::vector<std::string_view>{"--x"}));
+  EXPECT_EQ(bad.status, 2);
+  EXPECT_TRUE(bad.out.empty());
+  EXPECT_EQ(bad.err, "zemblox: unknown option '--x'\n" + UsageText());
+}
+
+// The caption, the application title, --version and the package all show this one version.
+TEST(Version, CaptionAndTitleCarryTheProjectVersion) {
+  EXPECT_STREQ(kVersion, "1.2");
+  EXPECT_STREQ(kWindowCaption, "Zemblox v.1.2");
+  EXPECT_STREQ(kApplicationTitle, "Zemblox v.1.2.");
+}
+
+}  // namespace
+}  // namespace zemblox
