@@ -77,10 +77,19 @@ class StateHasher {
     }
   }
 
+  template <typename T, bool = std::is_enum_v<T>>
+  struct Integer {
+    using type = T;
+  };
+  template <typename T>
+  struct Integer<T, true> {
+    using type = std::underlying_type_t<T>;
+  };
+
   template <typename T>
   void AddLittleEndian(T value) {
-    using U = std::make_unsigned_t<std::conditional_t<std::is_enum_v<T>, std::underlying_type_t<T>, T>>;
-    U u = static_cast<U>(value);
+    using U = std::make_unsigned_t<typename Integer<T>::type>;
+    const U u = static_cast<U>(value);
     uint8_t bytes[sizeof(U)];
     for (size_t i = 0; i < sizeof(U); ++i) bytes[i] = static_cast<uint8_t>(u >> (8 * i));
     AddBytes(bytes, sizeof bytes);
