@@ -203,7 +203,7 @@ std::vector<DamagedCase> DamagedCases() {
        ErrorKind::GameVersion, "recorded by game version \"v9\", this is \"v1\""},
       {"too large", [] { Bytes f = Valid(); f.resize(kMaxFileSize + 1); return f; }, ErrorKind::TooLarge,
        "too large"},
-      {"block cut short", [] { Bytes f = Valid(); f.resize(f.size() - 3); return f; }, ErrorKind::Truncated,
+      {"block cut short", [] { Bytes f = Valid(); f.erase(f.end() - 3, f.end()); return f; }, ErrorKind::Truncated,
        "truncated inside a block"},
       {"block claims four gigabytes",
        [] { Bytes f = Start(); f.push_back(BlockHeader); Varint(f, 0xFFFFFFFFull); return f; },
