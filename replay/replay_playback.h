@@ -15,12 +15,15 @@
 //   void Clock();                        // one round-clock event (may decide the round)
 //   void Pause(); void Resume();
 //   uint64_t Checksum();                 // of the state as it stands
+// and, for a whole match, std::array<int32_t, 2> Wins() (both players' wins as they stand).
 #pragma once
 
+#include <algorithm>
+#include <array>
 #include <cstddef>
 #include <cstdint>
-#include <algorithm>
 #include <optional>
+#include <string>
 
 #include "replay_types.h"
 
@@ -31,13 +34,18 @@ struct Divergence {
   uint64_t recorded, actual;
 };
 
+// How many ticks the round ran: to its end, or to its last item when it was cut short.
+inline uint32_t RoundTicks(const RoundRecord& round) {
+  if (round.finished) return round.end.tick;
+  return std::max(round.events.empty() ? 0 : round.events.back().tick,
+                  round.checksums.empty() ? 0 : round.checksums.back().tick);
+}
+
 template <typename Target>
 std::optional<Divergence> PlayRound(const RoundRecord& round, Target& target) {
   target.StartRound(round.start);
   size_t e = 0, c = 0;
-  const uint32_t last = round.finished ? round.end.tick
-                        : std::max(round.events.empty() ? 0 : round.events.back().tick,
-                                   round.checksums.empty() ? 0 : round.checksums.back().tick);
+  const uint32_t last = RoundTicks(round);
   for (uint32_t tick = 0;; ++tick) {
     if (c < round.checksums.size() && round.checksums[c].tick == tick) {
       const uint64_t actual = target.Checksum();
@@ -58,6 +66,51 @@ std::optional<Divergence> PlayRound(const RoundRecord& round, Target& target) {
     target.Tick();
   }
   return std::nullopt;
+}
+
+struct MatchCheck {
+  size_t rounds = 0;                 // played, including a last round cut short
+  std::array<int32_t, 2> wins{};     // as the playback left them
+  uint64_t ticks = 0;                // battle ticks run over all rounds
+  std::optional<size_t> failedRound;  // 0-based; with the first tick that differs:
+  Divergence divergence{};           // recorded and actual are the checksums, or both players'
+                                     // wins (A * 256 + B) when a round ended otherwise
+};
+
+// Plays a whole match into one target, round after round as the game played them, and stops at
+// the first round that differs from the recording.
+template <typename Target>
+MatchCheck PlayMatch(const Replay& replay, Target& target) {
+  MatchCheck check;
+  for (size_t n = 0; n < replay.rounds.size(); ++n) {
+    const RoundRecord& round = replay.rounds[n];
+    ++check.rounds;
+    const auto differs = PlayRound(round, target);
+    check.wins = target.Wins();
+    if (differs) {
+      check.failedRound = n;
+      check.divergence = *differs;
+      check.ticks += differs->tick;
+      return check;
+    }
+    check.ticks += RoundTicks(round);
+    if (round.finished && (check.wins[0] != round.end.wins[0] || check.wins[1] != round.end.wins[1])) {
+      check.failedRound = n;
+      check.divergence = {round.end.tick, uint64_t{round.end.wins[0]} * 256 + round.end.wins[1],
+                          uint64_t(check.wins[0]) * 256 + uint64_t(check.wins[1])};
+      return check;
+    }
+  }
+  return check;
+}
+
+// The one line a headless check prints.
+inline std::string CheckLine(const MatchCheck& c) {
+  if (c.failedRound)
+    return "round " + std::to_string(*c.failedRound + 1) + " differs from the recording at tick " +
+           std::to_string(c.divergence.tick);
+  return "rounds " + std::to_string(c.rounds) + " wins " + std::to_string(c.wins[0]) + ":" +
+         std::to_string(c.wins[1]) + " ticks " + std::to_string(c.ticks);
 }
 
 }  // namespace zemblox::replay

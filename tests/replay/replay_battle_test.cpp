@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <random>
+#include <string>
 
 #include "battle.h"
 #include "replay_format.h"
@@ -74,6 +75,7 @@ class MiniMachine {
       over_ = true;
     }
   }
+  std::array<int32_t, 2> Wins() const { return {battle_.players[0].wins, battle_.players[1].wins}; }
   void Pause() {}
   void Resume() {}
   uint64_t Checksum() const {
@@ -178,6 +180,7 @@ TEST(ReplayBattle, ALongMatchPlaysBackExactly) {
 
   MiniMachine m;
   size_t checked = 0;
+  uint64_t ticks = 0;
   for (const RoundRecord& round : replay.rounds) {
     const auto divergence = PlayRound(round, m);
     ASSERT_FALSE(divergence) << "tick " << divergence->tick;
@@ -186,9 +189,17 @@ TEST(ReplayBattle, ALongMatchPlaysBackExactly) {
     EXPECT_EQ(m.battle_.players[0].wins, round.end.wins[0]);
     EXPECT_EQ(m.battle_.players[1].wins, round.end.wins[1]);
     checked += round.checksums.size();
+    ticks += round.end.tick;
   }
   EXPECT_EQ(m.Checksum(), rec.finalChecksum);
   EXPECT_GT(checked, 300u);
+
+  // The headless check plays the same match the same way and sums it up in one line.
+  MiniMachine again;
+  const MatchCheck check = PlayMatch(replay, again);
+  const auto& last = replay.rounds.back().end.wins;
+  EXPECT_EQ(CheckLine(check), "rounds " + std::to_string(replay.rounds.size()) + " wins " + std::to_string(last[0]) +
+                                  ":" + std::to_string(last[1]) + " ticks " + std::to_string(ticks));
 }
 
 TEST(ReplayBattle, ATamperedRecordingNamesTheFirstTickThatDiffers) {
@@ -216,6 +227,24 @@ TEST(ReplayBattle, ATamperedRecordingNamesTheFirstTickThatDiffers) {
     const auto d = PlayRound(r.rounds[0], m);
     ASSERT_TRUE(d);
     EXPECT_EQ(d->tick, nextSum);
+  }
+  {  // the recording says the last round ended otherwise than the rules decide
+    Replay r = original;
+    RoundEnd& end = r.rounds.back().end;
+    end.wins[0] += 1;
+    MiniMachine m;
+    const MatchCheck check = PlayMatch(r, m);
+    ASSERT_TRUE(check.failedRound);
+    EXPECT_EQ(CheckLine(check), "round " + std::to_string(r.rounds.size()) + " differs from the recording at tick " +
+                                    std::to_string(end.tick));
+  }
+  {  // a later round's seed: the check names that round and its first tick
+    Replay r = original;
+    r.rounds[1].start.seed ^= 1;
+    MiniMachine m;
+    const MatchCheck check = PlayMatch(r, m);
+    EXPECT_EQ(CheckLine(check), "round 2 differs from the recording at tick 0");
+    EXPECT_EQ(check.ticks, r.rounds[0].end.tick);
   }
 }
 
