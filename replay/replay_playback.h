@@ -41,19 +41,42 @@ inline uint32_t RoundTicks(const RoundRecord& round) {
                   round.checksums.empty() ? 0 : round.checksums.back().tick);
 }
 
-template <typename Target>
-std::optional<Divergence> PlayRound(const RoundRecord& round, Target& target) {
-  target.StartRound(round.start);
-  size_t e = 0, c = 0;
-  const uint32_t last = RoundTicks(round);
-  for (uint32_t tick = 0;; ++tick) {
-    if (c < round.checksums.size() && round.checksums[c].tick == tick) {
+// Walks one round tick by tick, for a window that shows each tick as its timer fires (at any
+// speed, or one step at a time): Begin sets the round up, each Step runs one tick; both then
+// check the tick's checksum and apply its events. A divergence stops nothing by itself.
+class RoundCursor {
+ public:
+  explicit RoundCursor(const RoundRecord& round) : round_(&round), last_(RoundTicks(round)) {}
+
+  template <typename Target>
+  std::optional<Divergence> Begin(Target& target) {
+    target.StartRound(round_->start);
+    tick_ = 0;
+    event_ = checksum_ = 0;
+    return Items(target);
+  }
+  template <typename Target>
+  std::optional<Divergence> Step(Target& target) {
+    target.Tick();
+    ++tick_;
+    return Items(target);
+  }
+  bool Done() const { return tick_ >= last_; }
+  uint32_t Tick() const { return tick_; }  // ticks run so far
+
+ private:
+  template <typename Target>
+  std::optional<Divergence> Items(Target& target) {
+    std::optional<Divergence> differs;
+    const auto& sums = round_->checksums;
+    if (checksum_ < sums.size() && sums[checksum_].tick == tick_) {
       const uint64_t actual = target.Checksum();
-      if (actual != round.checksums[c].value) return Divergence{tick, round.checksums[c].value, actual};
-      ++c;
+      if (actual != sums[checksum_].value) differs = Divergence{tick_, sums[checksum_].value, actual};
+      ++checksum_;
     }
-    for (; e < round.events.size() && round.events[e].tick == tick; ++e) {
-      const InputEvent& ev = round.events[e];
+    const auto& events = round_->events;
+    for (; event_ < events.size() && events[event_].tick == tick_; ++event_) {
+      const InputEvent& ev = events[event_];
       switch (ev.kind) {
         case EventKind::Press: target.Press(ev.player, ev.control); break;
         case EventKind::Release: target.Release(ev.player, ev.control); break;
@@ -62,10 +85,23 @@ std::optional<Divergence> PlayRound(const RoundRecord& round, Target& target) {
         case EventKind::Resume: target.Resume(); break;
       }
     }
-    if (tick >= last) break;
-    target.Tick();
+    return differs;
   }
-  return std::nullopt;
+
+  const RoundRecord* round_;
+  uint32_t last_;
+  uint32_t tick_ = 0;
+  size_t event_ = 0, checksum_ = 0;
+};
+
+// Plays a round through to its end, headless, and stops at the first tick that differs.
+template <typename Target>
+std::optional<Divergence> PlayRound(const RoundRecord& round, Target& target) {
+  RoundCursor cursor(round);
+  for (auto differs = cursor.Begin(target);; differs = cursor.Step(target)) {
+    if (differs) return differs;
+    if (cursor.Done()) return std::nullopt;
+  }
 }
 
 struct MatchCheck {

@@ -17,12 +17,15 @@ namespace zemblox::replay {
 inline constexpr std::array<uint8_t, 8> kMagic = {0x89, 'Z', 'R', 'P', '\r', '\n', 0x1a, '\n'};
 inline constexpr uint16_t kFormatVersion = 1;
 
-// A real match is a few kilobytes a minute; this leaves room for days of play while keeping what
-// a hostile file can make the reader hold to a few hundred megabytes at the very worst.
+// A busy match is under three kilobytes a minute; this leaves room for days of play, while a
+// hostile file of one-byte events at the cap makes the reader hold about 230 MB at the worst.
 inline constexpr size_t kMaxFileSize = 16u << 20;
 // About eight and a half hours of ticks in one round: far past any round the clock allows.
 inline constexpr uint32_t kMaxRoundTicks = 1u << 20;
 inline constexpr size_t kMaxGameVersionLength = 64;
+// How often the game takes a state checksum while it records: 0.9 s of play, so a divergence is
+// caught within a second.
+inline constexpr uint32_t kChecksumInterval = 30;
 
 enum class ErrorKind {
   TooLarge,
