@@ -46,11 +46,8 @@ PadHub::PadHub(Sink sink, Options options) : sink_(std::move(sink)), options_(st
 
   // SDL also queues an "added" event for each of these; opening them now keeps their order and
   // lets the game show the names before its first poll.
-  // SDL numbers devices in no promised order, but hands out instance ids as they appear.
-  std::vector<std::pair<SDL_JoystickID, int>> present;
-  for (int i = 0; i < SDL_NumJoysticks(); ++i) present.emplace_back(SDL_JoystickGetDeviceInstanceID(i), i);
-  std::sort(present.begin(), present.end());
-  for (const auto& [id, index] : present) OpenPad(index);
+  const int count = SDL_NumJoysticks();
+  for (int i = 0; i < count; ++i) OpenPad(i);
   Deliver();
 }
 
@@ -193,13 +190,26 @@ void PadHub::Poll() {
         const bool down = event.cbutton.state == SDL_PRESSED;
         bool* button = nullptr;
         switch (event.cbutton.button) {
-          case SDL_CONTROLLER_BUTTON_DPAD_UP: button = &pad->dpadUp; break;
-          case SDL_CONTROLLER_BUTTON_DPAD_DOWN: button = &pad->dpadDown; break;
-          case SDL_CONTROLLER_BUTTON_DPAD_LEFT: button = &pad->dpadLeft; break;
-          case SDL_CONTROLLER_BUTTON_DPAD_RIGHT: button = &pad->dpadRight; break;
-          case SDL_CONTROLLER_BUTTON_A: button = &pad->south; break;
-          case SDL_CONTROLLER_BUTTON_START: button = &pad->start; break;
-          default: break;
+          case SDL_CONTROLLER_BUTTON_DPAD_UP:
+            button = &pad->dpadUp;
+            break;
+          case SDL_CONTROLLER_BUTTON_DPAD_DOWN:
+            button = &pad->dpadDown;
+            break;
+          case SDL_CONTROLLER_BUTTON_DPAD_LEFT:
+            button = &pad->dpadLeft;
+            break;
+          case SDL_CONTROLLER_BUTTON_DPAD_RIGHT:
+            button = &pad->dpadRight;
+            break;
+          case SDL_CONTROLLER_BUTTON_A:
+            button = &pad->south;
+            break;
+          case SDL_CONTROLLER_BUTTON_START:
+            button = &pad->start;
+            break;
+          default:
+            break;
         }
         // SDL repeats a controller's events when its controller part is restarted while the
         // joystick part stays up; only a real change of a button counts.
@@ -210,13 +220,20 @@ void PadHub::Poll() {
         // be followed by a bomb press landing in that round.
         if (down && active_ && pad->player >= 0) {
           switch (event.cbutton.button) {
-            case SDL_CONTROLLER_BUTTON_DPAD_UP: Emit(PadEvent::Act(pad->player, PadAction::MenuUp)); break;
+            case SDL_CONTROLLER_BUTTON_DPAD_UP:
+              Emit(PadEvent::Act(pad->player, PadAction::MenuUp));
+              break;
             case SDL_CONTROLLER_BUTTON_DPAD_DOWN:
               Emit(PadEvent::Act(pad->player, PadAction::MenuDown));
               break;
-            case SDL_CONTROLLER_BUTTON_A: Emit(PadEvent::Act(pad->player, PadAction::Confirm)); break;
-            case SDL_CONTROLLER_BUTTON_START: Emit(PadEvent::Act(pad->player, PadAction::Pause)); break;
-            default: break;
+            case SDL_CONTROLLER_BUTTON_A:
+              Emit(PadEvent::Act(pad->player, PadAction::Confirm));
+              break;
+            case SDL_CONTROLLER_BUTTON_START:
+              Emit(PadEvent::Act(pad->player, PadAction::Pause));
+              break;
+            default:
+              break;
           }
         }
         break;
@@ -267,7 +284,8 @@ void PadHub::RepressHeld() {
   // Directions only: the button that confirmed the next round is often still down, and it
   // must not drop a bomb on the first tick.
   for (Pad& pad : pads_) {
-    for (Control c : {Control::Up, Control::Down, Control::Left, Control::Right}) pad.pressed[size_t(c)] = false;
+    for (Control c : {Control::Up, Control::Down, Control::Left, Control::Right})
+      pad.pressed[size_t(c)] = false;
     Sync(pad);
   }
   Deliver();

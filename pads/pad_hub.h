@@ -59,7 +59,8 @@ class PadHub {
   };
 
   // Starts SDL's controller subsystem (and with it, counted, joysticks and events) and nothing
-  // else. Pads already plugged in are taken at once, in SDL's device order.
+  // else. Pads already plugged in are taken at once, in the order SDL found them. The window
+  // counts as inactive until told otherwise.
   PadHub(Sink sink, Options options);
   explicit PadHub(Sink sink) : PadHub(std::move(sink), Options{}) {}
   ~PadHub();
@@ -74,8 +75,9 @@ class PadHub {
   // Reads what SDL has queued since the last call. Cheap when nothing happened.
   void Poll();
 
-  // Pads steer only while the game's window is active. Going inactive releases everything the
-  // pads held; coming back presses what they hold at that moment.
+  // Pads steer and act only while the game's window is active (PadsChanged comes regardless, so
+  // the setup panel stays right). Going inactive releases everything the pads held; coming back
+  // presses what they hold at that moment.
   void SetWindowActive(bool active);
   bool WindowActive() const { return active_; }
 
@@ -102,7 +104,7 @@ class PadHub {
     int player = -1;
     bool dpadUp = false, dpadDown = false, dpadLeft = false, dpadRight = false, south = false, start = false;
     int32_t stickX = 0, stickY = 0;
-    bool stickMoved = false;  // the stick has moved since it was last turned into controls
+    bool stickMoved = false;                    // the stick has moved since it was last turned into controls
     std::array<bool, kControlCount> pressed{};  // presses sent to the player and not yet released
   };
 

@@ -61,7 +61,7 @@ TEST(PadsSteerLikeKeys, SameRoundTickByTick) {
       {50, Press(1, A), {Down(1, Control::Bomb)}},
       {52, Lift(1, A), {Up(1, Control::Bomb)}},
       {60, Stick(1, -30000, 0), {Up(1, Control::Up)}},  // out of the diagonal: left again
-      {75, Unplug(1), {Up(1, Control::Left)}},           // pulled out while walking
+      {75, Unplug(1), {Up(1, Control::Left)}},          // pulled out while walking
       {90, Stick(0, -30000, 30000), {Down(0, Control::Left)}},
   };
   constexpr int kTicks = 160;
@@ -87,13 +87,21 @@ TEST(PadsSteerLikeKeys, SameRoundTickByTick) {
       if (row.tick != tick) continue;
       VirtualPad& pad = *pads[size_t(row.pad.pad)];
       switch (row.pad.kind) {
-        case PadStep::Button: pad.Button(row.pad.button, row.pad.down); break;
-        case PadStep::Stick: pad.Stick(row.pad.x, row.pad.y); break;
-        case PadStep::Unplug: pad.Unplug(); break;
+        case PadStep::Button:
+          pad.Button(row.pad.button, row.pad.down);
+          break;
+        case PadStep::Stick:
+          pad.Stick(row.pad.x, row.pad.y);
+          break;
+        case PadStep::Unplug:
+          pad.Unplug();
+          break;
       }
       for (const KeyStep& k : row.keys) {
-        if (k.press) byKeys.PressControl(k.player, k.control);
-        else byKeys.ReleaseControl(k.player, k.control);
+        if (k.press)
+          byKeys.PressControl(k.player, k.control);
+        else
+          byKeys.ReleaseControl(k.player, k.control);
       }
     }
     hub.Poll();

@@ -1,5 +1,7 @@
 // The hub against SDL's virtual pads: who steers whom, what a pad's buttons and stick become,
 // and that the pads never touch the sound's share of SDL.
+#include "pad_hub.h"
+
 #include <SDL.h>
 #include <gtest/gtest.h>
 
@@ -10,7 +12,6 @@
 #include <memory>
 #include <thread>
 
-#include "pad_hub.h"
 #include "virtual_pad.h"
 
 namespace zemblox::test {
@@ -58,19 +59,19 @@ TEST(StickDirections, DeadZoneAndLeanTable) {
   };
   const Row rows[] = {
       {0, 0, {}},
-      {5000, -5000, {}},                       // a resting wobble, inside the round dead zone
-      {0, -7999, {}},                          // just inside
-      {0, -8001, {true, false, false, false}},  // just outside
+      {5000, -5000, {}},                         // a resting wobble, inside the round dead zone
+      {0, -7999, {}},                            // just inside
+      {0, -8001, {true, false, false, false}},   // just outside
       {6000, 6000, {false, true, false, true}},  // diagonal, 8485 from the centre: outside
       {32767, 0, {false, false, false, true}},
       {-32768, 0, {false, false, true, false}},
       {0, 32767, {false, true, false, false}},
-      {-9000, -20000, {true, false, false, false}},    // 24 degrees off straight up: still up
-      {-12000, -20000, {true, false, true, false}},    // 31 degrees off: up and left
+      {-9000, -20000, {true, false, false, false}},  // 24 degrees off straight up: still up
+      {-12000, -20000, {true, false, true, false}},  // 31 degrees off: up and left
       {-20000, -20000, {true, false, true, false}},
       {25000, 18000, {false, true, false, true}},
       {30000, 10000, {false, false, false, true}},
-      {-32768, -32768, {true, false, true, false}},    // the extreme corner does not overflow
+      {-32768, -32768, {true, false, true, false}},  // the extreme corner does not overflow
   };
   for (const Row& row : rows) {
     const StickHold got = StickDirections(row.x, row.y, kDefaultStickDeadZone);
@@ -103,7 +104,8 @@ TEST_F(PadHubTest, StickPressesAndReleasesWithKeyPrecedence) {
       {-18000, 25000, {E::Press(0, Control::Left), E::Press(0, Control::Down)}, true},
       {0, 0, {E::Release(0, Control::Down), E::Release(0, Control::Left)}, true},
       {25000, 18000, {E::Press(0, Control::Down), E::Press(0, Control::Right)}, false},
-      {-25000, -18000,
+      {-25000,
+       -18000,
        {E::Release(0, Control::Down), E::Release(0, Control::Right), E::Press(0, Control::Up),
         E::Press(0, Control::Left)},
        false},
@@ -251,7 +253,8 @@ TEST_F(PadHubTest, SwapTradesPlayersAndHoldsUntilUnplug) {
   third.Unplug();
   Poll();
   hub->SwapPlayers();
-  EXPECT_EQ(recorder.Take(), (std::vector{E::Release(1, Control::Right), E::Press(0, Control::Right), E::Changed()}));
+  EXPECT_EQ(recorder.Take(),
+            (std::vector{E::Release(1, Control::Right), E::Press(0, Control::Right), E::Changed()}));
   EXPECT_EQ(hub->PadName(0), "First");
   EXPECT_FALSE(hub->HasPad(1));
 }
@@ -315,7 +318,9 @@ TEST_F(PadHubTest, RumbleReachesThePlayersPadAndStops) {
 // checksum; and a mapping for it as a line of the community table (whose file reader takes only
 // lines for this platform).
 constexpr char kOddGuid[] = "ff00f2766d7a00000200000000007600";
-constexpr char kOddMapping[] = "ff00f2766d7a00000200000000007600,Mapped pad,a:b0,start:b6,dpup:b11,dpdown:b12,leftx:a0,lefty:a1,platform:Linux,\n";
+constexpr char kOddMapping[] =
+    "ff00f2766d7a00000200000000007600,Mapped "
+    "pad,a:b0,start:b6,dpup:b11,dpdown:b12,leftx:a0,lefty:a1,platform:Linux,\n";
 
 // A joystick SDL has no mapping for is no pad, until a mapping comes from the settings folder's
 // gamecontrollerdb.txt or from SDL_GAMECONTROLLERCONFIG.
@@ -346,6 +351,25 @@ TEST_F(BareHubTest, MappingsFromTheFolderOrTheEnvironment) {
     }
     hub.reset();
   }
+}
+
+// Another part of the program keeping SDL's joysticks up across a restart of the hub makes SDL
+// send each controller event twice; a button push still acts once.
+TEST_F(BareHubTest, RestartUnderJoysticksKeptUpActsOnce) {
+  ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_JOYSTICK), 0) << SDL_GetError();
+  Start();
+  hub.reset();
+  Start();
+  {
+    VirtualPad pad("Pad");
+    Poll();
+    pad.Button(kStart, true);
+    EXPECT_EQ(Poll(), std::vector{E::Act(0, PadAction::Pause)});
+    pad.Button(kA, true);
+    EXPECT_EQ(Poll(), (std::vector{E::Press(0, Control::Bomb), E::Act(0, PadAction::Confirm)}));
+  }
+  hub.reset();
+  SDL_QuitSubSystem(SDL_INIT_JOYSTICK);
 }
 
 // The sound opens SDL's audio on its own; the hub's start and stop must leave it playing, and the

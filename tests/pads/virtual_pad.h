@@ -125,12 +125,18 @@ namespace zemblox {
 inline void PrintTo(const PadEvent& e, std::ostream* os) {
   static const char* const actions[] = {"MenuUp", "MenuDown", "Confirm", "Pause"};
   switch (e.kind) {
-    case PadEvent::Kind::Press: *os << "Press(" << e.player << ", " << test::ControlName(e.control) << ")"; break;
+    case PadEvent::Kind::Press:
+      *os << "Press(" << e.player << ", " << test::ControlName(e.control) << ")";
+      break;
     case PadEvent::Kind::Release:
       *os << "Release(" << e.player << ", " << test::ControlName(e.control) << ")";
       break;
-    case PadEvent::Kind::Action: *os << "Act(" << e.player << ", " << actions[int(e.action)] << ")"; break;
-    case PadEvent::Kind::PadsChanged: *os << "PadsChanged"; break;
+    case PadEvent::Kind::Action:
+      *os << "Act(" << e.player << ", " << actions[int(e.action)] << ")";
+      break;
+    case PadEvent::Kind::PadsChanged:
+      *os << "PadsChanged";
+      break;
   }
 }
 }  // namespace zemblox
