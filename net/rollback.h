@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <compare>
 #include <concepts>
 #include <cstdint>
 #include <span>
@@ -20,7 +21,7 @@ using TickInput = std::array<uint8_t, 2>;
 struct SimEvent {
   int32_t kind = 0;
   int32_t value = 0;
-  friend bool operator==(const SimEvent&, const SimEvent&) = default;
+  friend auto operator<=>(const SimEvent&, const SimEvent&) = default;
 };
 
 // The events of one tick, in a fixed amount of room; a tick busier than that loses the rest.
