@@ -20,6 +20,16 @@ class StandIn {
 
   enum EventKind : int32_t { Dropped = 1, Found = 2 };
 
+  // A round starts from its seed; the stand-in writes it into its board.
+  void Reset(uint64_t seed) {
+    s_ = State{};
+    s_.cells[0] = static_cast<uint32_t>(seed);
+    s_.cells[1] = static_cast<uint32_t>(seed >> 32);
+  }
+  static uint64_t Checksum(const State& s);
+  // From this tick on, this copy computes one bit differently: a broken build, as far as the peer can tell.
+  int64_t faultFrom = -1;
+
   void Save(State& out) const { out = s_; }
   void Load(const State& in) { s_ = in; }
 
@@ -37,6 +47,7 @@ class StandIn {
       }
       if ((cell & 0x3f) == 0x15) events.Add({Found, s_.y[p] * 32 + s_.x[p]});
     }
+    if (faultFrom >= 0 && s_.tick >= faultFrom) s_.cells[7] ^= 1;
     ++s_.tick;
     uint32_t carry = s_.tick;
     for (uint32_t& c : s_.cells) {
@@ -59,5 +70,7 @@ inline uint64_t Hash(const StandIn::State& s) {
   mix(s.tick);
   return h;
 }
+
+inline uint64_t StandIn::Checksum(const State& s) { return Hash(s); }
 
 }  // namespace zemblox::net::testing
