@@ -87,6 +87,10 @@ class Rollback {
   // How many corrections went back n ticks, for n = 1 .. kMaxPrediction.
   const std::array<uint64_t, kMaxPrediction + 1>& Corrections() const { return corrections_; }
 
+  // Both players' inputs of a confirmed tick of the last kInputsKept, for the match's replay.
+  static constexpr uint32_t kInputsKept = kInputRing / 2;
+  TickInput ConfirmedInputs(uint32_t tick) const { return InputsOf(tick); }
+
   // One tick. localMask is our player's controls as they are now; they act after the input delay.
   // onEvent(tick, event) hears each event once, when first seen (late, during a correction, for an
   // event the guess had missed). onConfirmed(tick, stateAfterTick) hears every tick once, in order,

@@ -347,6 +347,7 @@ void Session::Leave(LeaveReason reason) {
 uint32_t Session::roundTripMs() const { return impl_->peer ? impl_->peer->roundTripTime : 0; }
 uint32_t Session::roundTripVarianceMs() const { return impl_->peer ? impl_->peer->roundTripTimeVariance : 0; }
 uint64_t Session::bytesSent() const { return impl_->host ? impl_->host->totalSentData : 0; }
+uint64_t Session::datagramsSent() const { return impl_->host ? impl_->host->totalSentPackets : 0; }
 uint64_t Session::bytesReceived() const { return impl_->host ? impl_->host->totalReceivedData : 0; }
 
 }  // namespace zemblox::net

@@ -59,6 +59,7 @@ class Session {
   uint32_t roundTripVarianceMs() const;
   uint64_t bytesSent() const;
   uint64_t bytesReceived() const;
+  uint64_t datagramsSent() const;
   uint64_t dropped() const { return dropped_; }
 
   Session(const Session&) = delete;

@@ -188,6 +188,7 @@ struct Side {
   std::vector<uint8_t> script;
   double tickMs, nextTick;
   std::vector<uint64_t> confirmed;
+  std::vector<TickInput> confirmedInputs;  // what a replay of the match would record
   std::map<std::pair<uint32_t, SimEvent>, int> heard;
   uint32_t waited = 0;
 };
@@ -212,10 +213,12 @@ Outcome RunMatch(const LinkSpec& spec) {
   // The local run: the same masks, each applied after its side's input delay.
   StandIn ref;
   std::vector<uint64_t> refHashes;
+  std::vector<TickInput> refInputs;
   std::map<std::pair<uint32_t, SimEvent>, int> refEvents;
   for (uint32_t f = 0; f < n; ++f) {
     const TickInput in = {f < delay ? uint8_t{0} : a->script[f - delay], f < delay ? uint8_t{0} : b->script[f - delay]};
     TickEvents ev;
+    refInputs.push_back(in);
     ref.Step(in, ev);
     for (const SimEvent& e : ev.view()) ++refEvents[{f, e}];
     refHashes.push_back(Hash(ref.state()));
@@ -234,6 +237,7 @@ Outcome RunMatch(const LinkSpec& spec) {
         [&](uint32_t f, const StandIn::State& st) {
           ASSERT_EQ(f, s.confirmed.size());
           s.confirmed.push_back(Hash(st));
+          s.confirmedInputs.push_back(s.rb.ConfirmedInputs(f));
         });
     s.waited += !r.advanced;
     Inputs m;
@@ -274,6 +278,9 @@ Outcome RunMatch(const LinkSpec& spec) {
         break;
       }
     }
+    EXPECT_TRUE(std::equal(refInputs.begin(), refInputs.end(), s->confirmedInputs.begin(),
+                           s->confirmedInputs.begin() + static_cast<std::ptrdiff_t>(std::min(n, s->confirmedInputs.size()))))
+        << who << " would record other inputs than the local run's";
     for (const auto& [key, count] : refEvents) {
       const auto it = s->heard.find(key);
       EXPECT_TRUE(it != s->heard.end() && it->second == count)

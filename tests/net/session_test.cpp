@@ -207,7 +207,7 @@ TEST(Session, RoundTripIsMeasuredThroughABadLink) {
   // A match's worth of traffic: inputs every 30 ms each way, a checksum every second.
   const auto start = Clock::now();
   uint32_t tick = 0;
-  const uint64_t sent0 = join->bytesSent();
+  const uint64_t sent0 = join->bytesSent(), datagrams0 = join->datagramsSent();
   PollUntil(
       {host.get(), join.get()},
       [&] {
@@ -228,8 +228,10 @@ TEST(Session, RoundTripIsMeasuredThroughABadLink) {
       },
       3000, relay.get());
   const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
-  std::printf("round trip %u ms (variance %u ms); joiner sent %.0f bytes/s of UDP payload at %.1f ticks/s\n",
-              join->roundTripMs(), join->roundTripVarianceMs(), (join->bytesSent() - sent0) / seconds,
+  const double payload = (join->bytesSent() - sent0) / seconds, datagrams = (join->datagramsSent() - datagrams0) / seconds;
+  std::printf("round trip %u ms (variance %u ms); joiner sent %.0f bytes/s of UDP payload in %.1f datagrams/s "
+              "(%.0f bytes/s with IPv4 and UDP headers) at %.1f ticks/s\n",
+              join->roundTripMs(), join->roundTripVarianceMs(), payload, datagrams, payload + 28 * datagrams,
               tick / seconds);
   EXPECT_TRUE(Connected(host) && Connected(join));
   EXPECT_GE(join->roundTripMs(), 70u);
