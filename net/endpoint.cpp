@@ -15,8 +15,9 @@ bool IsIpv6(const std::string& text) {
   const std::string address = text.substr(0, percent);
   if (percent != std::string::npos) {
     const std::string zone = text.substr(percent + 1);
-    if (zone.empty() || zone.size() > 15 ||
-        !std::all_of(zone.begin(), zone.end(), [](char c) { return std::isalnum(static_cast<unsigned char>(c)); }))
+    if (zone.empty() || zone.size() > 15 || !std::all_of(zone.begin(), zone.end(), [](char c) {
+          return std::isalnum(static_cast<unsigned char>(c));
+        }))
       return false;
   }
   in6_addr a;
@@ -70,7 +71,8 @@ std::optional<Endpoint> ParseEndpoint(std::string_view text, std::string* error)
   } else if (std::count(text.begin(), text.end(), ':') > 1) {
     // Several colons without brackets: an IPv6 address alone, which cannot carry a port.
     result.host = std::string(text);
-    if (!IsIpv6(result.host)) return Fail(error, "Not an IPv6 address: " + result.host + " (write [address]:port)");
+    if (!IsIpv6(result.host))
+      return Fail(error, "Not an IPv6 address: " + result.host + " (write [address]:port)");
   } else {
     const std::size_t colon = text.find(':');
     result.host = std::string(text.substr(0, colon));

@@ -6,17 +6,7 @@ namespace zemblox::net {
 
 namespace {
 
-enum class Kind : uint8_t {
-  Hello = 1,
-  Welcome,
-  Refuse,
-  Inputs,
-  RoundStart,
-  Pause,
-  Resume,
-  Checksum,
-  Leave
-};
+enum class Kind : uint8_t { Hello = 1, Welcome, Refuse, Inputs, RoundStart, Pause, Resume, Checksum, Leave };
 
 bool IsPrintable(char c) { return c >= 0x20 && c <= 0x7e; }
 
@@ -238,7 +228,8 @@ std::optional<Message> Read(Reader& r) {
       Leave m;
       Get(r, m.token);
       const uint8_t reason = r.U8();
-      if (reason < static_cast<uint8_t>(LeaveReason::Quit) || reason > static_cast<uint8_t>(LeaveReason::Closed))
+      if (reason < static_cast<uint8_t>(LeaveReason::Quit) ||
+          reason > static_cast<uint8_t>(LeaveReason::Closed))
         return std::nullopt;
       m.reason = static_cast<LeaveReason>(reason);
       return m;

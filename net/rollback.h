@@ -40,14 +40,13 @@ class TickEvents {
 };
 
 template <typename S>
-concept RollbackSimulation =
-    std::copyable<typename S::State> &&
-    requires(S& sim, const S& csim, typename S::State& out, const typename S::State& in, const TickInput& input,
-             TickEvents& events) {
-      csim.Save(out);
-      sim.Load(in);
-      sim.Step(input, events);
-    };
+concept RollbackSimulation = std::copyable<typename S::State> &&
+    requires(S& sim, const S& csim, typename S::State& out, const typename S::State& in,
+             const TickInput& input, TickEvents& events) {
+  csim.Save(out);
+  sim.Load(in);
+  sim.Step(input, events);
+};
 
 // How far we may run on guesses before waiting for the peer, in ticks.
 constexpr uint32_t kMaxPrediction = 12;
@@ -61,7 +60,7 @@ inline uint32_t InputDelayFor(uint32_t roundTripMs, uint32_t tickMs) {
 }
 
 struct AdvanceResult {
-  bool advanced = false;    // false: too far ahead of the peer, this tick waits
+  bool advanced = false;     // false: too far ahead of the peer, this tick waits
   uint32_t resimulated = 0;  // ticks run again because a guess was wrong
 };
 
@@ -225,7 +224,7 @@ class Rollback {
   uint32_t remoteContiguous_ = 0;  // every peer input before this tick has arrived
   uint32_t final_ = 0;             // ticks before this were run on their real peer input
   uint32_t reportedUpTo_ = 0;
-  uint32_t peerAck_ = 0;           // the peer has every input of ours before this tick
+  uint32_t peerAck_ = 0;  // the peer has every input of ours before this tick
   uint32_t peerNow_ = 0;
   bool heardPeer_ = false;
   uint8_t lastConfirmedRemote_ = 0;

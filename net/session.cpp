@@ -101,14 +101,15 @@ std::unique_ptr<Session> Session::Host(uint16_t port, const SessionConfig& confi
   s->port_ = bound.port;
   // IPv6 joiners come in through the bridge, which hands their datagrams to our IPv4 port on the
   // loopback interface. No IPv6 on this machine simply means IPv4 only.
-  s->bridge_ = UdpRelay::Create(SockAddr::Any(AF_INET6, s->port_), SockAddr::Loopback(AF_INET, s->port_), {},
-                                nullptr);
+  s->bridge_ =
+      UdpRelay::Create(SockAddr::Any(AF_INET6, s->port_), SockAddr::Loopback(AF_INET, s->port_), {}, nullptr);
   s->state_ = SessionState::Waiting;
   s->startedMs_ = s->NowMs();
   return s;
 }
 
-std::unique_ptr<Session> Session::Join(const Endpoint& where, const SessionConfig& config, std::string* error) {
+std::unique_ptr<Session> Session::Join(const Endpoint& where, const SessionConfig& config,
+                                       std::string* error) {
   if (!InitEnet()) {
     if (error) *error = "The network library could not start.";
     return nullptr;
@@ -170,7 +171,8 @@ void Session::Poll() {
   if (state_ == SessionState::Connecting && now - startedMs_ > config_.connectLimitMs) {
     End("No answer from the host within " + Seconds(config_.connectLimitMs) + ".");
   }
-  if (state_ == SessionState::Waiting && impl_->pending && now - impl_->pendingSinceMs > config_.connectLimitMs) {
+  if (state_ == SessionState::Waiting && impl_->pending &&
+      now - impl_->pendingSinceMs > config_.connectLimitMs) {
     enet_peer_reset(impl_->pending);
     impl_->pending = nullptr;
   }
@@ -204,7 +206,8 @@ void Session::Handle(void* raw) {
         // One opponent per match: a latecomer hears why and is let go.
         std::array<uint8_t, kMaxPacketSize> buf;
         const std::size_t n = Encode(Refuse{RefuseReason::Busy, VersionText(config_.version)}, buf);
-        enet_peer_send(e.peer, kReliableChannel, enet_packet_create(buf.data(), n, ENET_PACKET_FLAG_RELIABLE));
+        enet_peer_send(e.peer, kReliableChannel,
+                       enet_packet_create(buf.data(), n, ENET_PACKET_FLAG_RELIABLE));
         enet_peer_disconnect_later(e.peer, 0);
         return;
       }
@@ -223,8 +226,7 @@ void Session::Handle(void* raw) {
       return;
 
     case ENET_EVENT_TYPE_RECEIVE: {
-      const std::optional<Message> m =
-          Decode(std::span<const uint8_t>(e.packet->data, e.packet->dataLength));
+      const std::optional<Message> m = Decode(std::span<const uint8_t>(e.packet->data, e.packet->dataLength));
       enet_packet_destroy(e.packet);
       if (!m) {
         ++dropped_;
@@ -267,8 +269,8 @@ void Session::HandleHandshake(void* rawPeer, const Message& m) {
     }
     std::array<uint8_t, kMaxPacketSize> buf;
     if (hello->version.view() != VersionText(config_.version).view()) {
-      notice_ = "A player with version \"" + std::string(hello->version.view()) + "\" tried to join; this game is \"" +
-                config_.version + "\".";
+      notice_ = "A player with version \"" + std::string(hello->version.view()) +
+                "\" tried to join; this game is \"" + config_.version + "\".";
       const std::size_t n = Encode(Refuse{RefuseReason::Version, VersionText(config_.version)}, buf);
       enet_peer_send(peer, kReliableChannel, enet_packet_create(buf.data(), n, ENET_PACKET_FLAG_RELIABLE));
       enet_peer_disconnect_later(peer, 0);
@@ -288,8 +290,9 @@ void Session::HandleHandshake(void* rawPeer, const Message& m) {
     return;
   }
   if (const Refuse* refuse = std::get_if<Refuse>(&m)) {
-    End(refuse->reason == RefuseReason::Busy ? "The host is already playing with someone else."
-                                             : VersionMismatchMessage(config_.version, refuse->version.view()));
+    End(refuse->reason == RefuseReason::Busy
+            ? "The host is already playing with someone else."
+            : VersionMismatchMessage(config_.version, refuse->version.view()));
     return;
   }
   if (const Welcome* welcome = std::get_if<Welcome>(&m)) {
@@ -340,7 +343,8 @@ void Session::Leave(LeaveReason reason) {
     Send(zemblox::net::Leave{{}, reason});
     enet_host_flush(impl_->host);
   }
-  End(reason == LeaveReason::Desync ? "The two games no longer agree: the match is over." : "You left the match.");
+  End(reason == LeaveReason::Desync ? "The two games no longer agree: the match is over."
+                                    : "You left the match.");
   if (bridge_) bridge_->Poll(NowMs());
 }
 

@@ -32,7 +32,8 @@ class Session {
   // Listens on the port (0: any free one) on IPv4 and, where the machine has it, IPv6.
   static std::unique_ptr<Session> Host(uint16_t port, const SessionConfig& config, uint64_t firstSeed,
                                        std::string* error);
-  static std::unique_ptr<Session> Join(const Endpoint& where, const SessionConfig& config, std::string* error);
+  static std::unique_ptr<Session> Join(const Endpoint& where, const SessionConfig& config,
+                                       std::string* error);
   ~Session();  // says goodbye to a connected peer
 
   void Poll();

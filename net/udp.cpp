@@ -21,7 +21,8 @@ uint16_t SockAddr::port() const {
 bool SockAddr::IsLoopback() const {
   if (family() == AF_INET)
     return (ntohl(reinterpret_cast<const sockaddr_in&>(storage).sin_addr.s_addr) >> 24) == 127;
-  if (family() == AF_INET6) return IN6_IS_ADDR_LOOPBACK(&reinterpret_cast<const sockaddr_in6&>(storage).sin6_addr);
+  if (family() == AF_INET6)
+    return IN6_IS_ADDR_LOOPBACK(&reinterpret_cast<const sockaddr_in6&>(storage).sin6_addr);
   return false;
 }
 
@@ -60,7 +61,8 @@ std::optional<SockAddr> SockAddr::Numeric(const std::string& host, uint16_t port
   hints.ai_socktype = SOCK_DGRAM;
   hints.ai_flags = AI_NUMERICHOST | AI_NUMERICSERV;
   addrinfo* list = nullptr;
-  if (getaddrinfo(host.c_str(), std::to_string(port).c_str(), &hints, &list) != 0 || !list) return std::nullopt;
+  if (getaddrinfo(host.c_str(), std::to_string(port).c_str(), &hints, &list) != 0 || !list)
+    return std::nullopt;
   SockAddr a;
   std::memcpy(&a.storage, list->ai_addr, list->ai_addrlen);
   a.length = list->ai_addrlen;

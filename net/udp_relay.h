@@ -28,8 +28,8 @@ class UdpRelay {
   static constexpr std::size_t kMaxClients = 4;
   static constexpr std::size_t kMaxHeld = 2048;  // datagrams waiting out their delay
 
-  static std::unique_ptr<UdpRelay> Create(const SockAddr& listen, const SockAddr& target, const Impairment& impairment,
-                                          std::string* error);
+  static std::unique_ptr<UdpRelay> Create(const SockAddr& listen, const SockAddr& target,
+                                          const Impairment& impairment, std::string* error);
 
   // Reads what has arrived and sends what is due. nowMs: any steadily rising clock in milliseconds.
   void Poll(double nowMs);

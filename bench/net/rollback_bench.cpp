@@ -30,16 +30,22 @@ class BattleSim {
     std::array<uint8_t, 2> held;
   };
 
-  BattleSim()
-      : battle_([this](int32_t n) { return Draw(n); }, [this](int32_t n) { sounds_->Add({1, n}); }) {
+  BattleSim() : battle_([this](int32_t n) { return Draw(n); }, [this](int32_t n) { sounds_->Add({1, n}); }) {
     battle_.fieldMax = 18;
     battle_.StartBattle();
   }
 
   void Save(State& s) const {
-    s = State{battle_.arena,        battle_.bombs,         battle_.flames,        battle_.players,
-              battle_.battleJustStarted, battle_.animTick, battle_.clockMinutes, battle_.clockSeconds,
-              random_,              held_};
+    s = State{battle_.arena,
+              battle_.bombs,
+              battle_.flames,
+              battle_.players,
+              battle_.battleJustStarted,
+              battle_.animTick,
+              battle_.clockMinutes,
+              battle_.clockSeconds,
+              random_,
+              held_};
   }
   void Load(const State& s) {
     battle_.arena = s.arena;
@@ -82,7 +88,8 @@ class BattleSim {
 };
 
 uint8_t Walk(uint32_t t, int p) {
-  static const uint8_t pattern[] = {kMaskRight, kMaskDown | kMaskBomb, kMaskLeft, kMaskUp | kMaskBomb, kMaskDown};
+  static const uint8_t pattern[] = {kMaskRight, kMaskDown | kMaskBomb, kMaskLeft, kMaskUp | kMaskBomb,
+                                    kMaskDown};
   return pattern[(t / 7 + static_cast<uint32_t>(p)) % 5];
 }
 
@@ -120,7 +127,8 @@ void RunTicks(benchmark::State& state, bool correct) {
     resimulated += r.resimulated;
     benchmark::ClobberMemory();
   }
-  state.counters["ticks_run_again"] = static_cast<double>(resimulated) / static_cast<double>(state.iterations());
+  state.counters["ticks_run_again"] =
+      static_cast<double>(resimulated) / static_cast<double>(state.iterations());
 }
 
 template <typename Sim>

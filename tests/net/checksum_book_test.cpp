@@ -22,9 +22,13 @@ TEST(ChecksumBook, DecidesWhenBothSidesOfATickAreKnown) {
   } cases[] = {
       {"ours first, agreeing", {{true, 33, 5, V::Pending}, {false, 33, 5, V::Agree}}},
       {"theirs first, differing", {{false, 66, 5, V::Pending}, {true, 66, 6, V::Differ}}},
-      {"ticks between the checked ones are not compared", {{true, 34, 1, V::Pending}, {false, 34, 2, V::Pending}}},
+      {"ticks between the checked ones are not compared",
+       {{true, 34, 1, V::Pending}, {false, 34, 2, V::Pending}}},
       {"several seconds interleaved",
-       {{true, 0, 1, V::Pending}, {true, 33, 2, V::Pending}, {false, 0, 1, V::Agree}, {false, 33, 3, V::Differ}}},
+       {{true, 0, 1, V::Pending},
+        {true, 33, 2, V::Pending},
+        {false, 0, 1, V::Agree},
+        {false, 33, 3, V::Differ}}},
       {"a tick 16 seconds later takes the old place afresh",
        {{true, 33, 1, V::Pending}, {false, 33 + 16 * 33, 9, V::Pending}, {true, 33 + 16 * 33, 9, V::Agree}}},
   };

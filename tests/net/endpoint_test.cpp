@@ -11,16 +11,11 @@ TEST(Endpoint, AcceptedForms) {
     const char* host;
     uint16_t port;
   } cases[] = {
-      {"192.168.1.20", "192.168.1.20", kDefaultPort},
-      {"192.168.1.20:7000", "192.168.1.20", 7000},
-      {"game.example.org:1", "game.example.org", 1},
-      {"localhost", "localhost", kDefaultPort},
-      {"  localhost:65535 ", "localhost", 65535},
-      {"[::1]:5000", "::1", 5000},
-      {"[fe80::1%eth0]", "fe80::1%eth0", kDefaultPort},
-      {"::1", "::1", kDefaultPort},
-      {"2001:db8::7", "2001:db8::7", kDefaultPort},
-      {"[::ffff:127.0.0.1]:9", "::ffff:127.0.0.1", 9},
+      {"192.168.1.20", "192.168.1.20", kDefaultPort},   {"192.168.1.20:7000", "192.168.1.20", 7000},
+      {"game.example.org:1", "game.example.org", 1},    {"localhost", "localhost", kDefaultPort},
+      {"  localhost:65535 ", "localhost", 65535},       {"[::1]:5000", "::1", 5000},
+      {"[fe80::1%eth0]", "fe80::1%eth0", kDefaultPort}, {"::1", "::1", kDefaultPort},
+      {"2001:db8::7", "2001:db8::7", kDefaultPort},     {"[::ffff:127.0.0.1]:9", "::ffff:127.0.0.1", 9},
   };
   for (const Case& c : cases) {
     std::string error;

@@ -42,8 +42,8 @@ class Rig {
     std::string error;
     host.session = Session::Host(0, {"test"}, 0xABCDEF0123456789ull, &error);
     EXPECT_TRUE(host.session) << error;
-    relay = UdpRelay::Create(SockAddr::Loopback(AF_INET, 0), SockAddr::Loopback(AF_INET, host.session->port()), imp,
-                             &error);
+    relay = UdpRelay::Create(SockAddr::Loopback(AF_INET, 0),
+                             SockAddr::Loopback(AF_INET, host.session->port()), imp, &error);
     EXPECT_TRUE(relay) << error;
     join.session = Session::Join({"127.0.0.1", relay->listening().port()}, {"test"}, &error);
     EXPECT_TRUE(join.session) << error;
@@ -89,10 +89,12 @@ class Rig {
   }
 
   bool Connect() {
-    if (!Run([&] {
-          return host.session->state() == SessionState::Connected && join.session->state() == SessionState::Connected;
-        },
-        5000))
+    if (!Run(
+            [&] {
+              return host.session->state() == SessionState::Connected &&
+                     join.session->state() == SessionState::Connected;
+            },
+            5000))
       return false;
     // Let the round trip settle a little before the input delay is chosen from it.
     Run([] { return false; }, 600);
@@ -138,7 +140,8 @@ TEST(NetMatch, ARoundOverABadLinkWithAPauseAgreesWithTheLocalRun) {
   ASSERT_TRUE(rig.Run([&] { return !rig.host.match->Paused(); }, 2000));
 
   const std::size_t n = 400;
-  ASSERT_TRUE(rig.Run([&] { return rig.host.confirmed.size() >= n && rig.join.confirmed.size() >= n; }, 20000));
+  ASSERT_TRUE(
+      rig.Run([&] { return rig.host.confirmed.size() >= n && rig.join.confirmed.size() >= n; }, 20000));
   const std::vector<uint64_t> local = rig.LocalRun(n);
   for (const Player* p : {&rig.host, &rig.join}) {
     for (std::size_t f = 0; f < n; ++f) {
@@ -162,7 +165,8 @@ TEST(NetMatch, DifferingGamesAreCaughtByTheChecksumsAndEndTheMatchOnBothSides) {
   ASSERT_TRUE(rig.Connect());
   ASSERT_TRUE(rig.Run(
       [&] {
-        return rig.host.session->state() == SessionState::Ended && rig.join.session->state() == SessionState::Ended;
+        return rig.host.session->state() == SessionState::Ended &&
+               rig.join.session->state() == SessionState::Ended;
       },
       10000));
   EXPECT_TRUE(rig.host.desync || rig.join.desync);

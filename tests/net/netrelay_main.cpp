@@ -42,21 +42,30 @@ int main(int argc, char** argv) {
   for (int i = 1; i + 1 < argc; i += 2) {
     const std::string k = argv[i];
     const char* v = argv[i + 1];
-    if (k == "--listen") listen = ListenAddress(v);
-    else if (k == "--target") target = LoopbackAddress(v);
-    else if (k == "--delay") imp.delayMs = std::atof(v);
-    else if (k == "--jitter") imp.jitterMs = std::atof(v);
-    else if (k == "--loss") imp.loss = std::atof(v);
-    else if (k == "--reorder") imp.reorder = std::atof(v);
-    else if (k == "--seed") imp.seed = static_cast<uint32_t>(std::atol(v));
-    else if (k == "--seconds") seconds = std::atof(v);
+    if (k == "--listen")
+      listen = ListenAddress(v);
+    else if (k == "--target")
+      target = LoopbackAddress(v);
+    else if (k == "--delay")
+      imp.delayMs = std::atof(v);
+    else if (k == "--jitter")
+      imp.jitterMs = std::atof(v);
+    else if (k == "--loss")
+      imp.loss = std::atof(v);
+    else if (k == "--reorder")
+      imp.reorder = std::atof(v);
+    else if (k == "--seed")
+      imp.seed = static_cast<uint32_t>(std::atol(v));
+    else if (k == "--seconds")
+      seconds = std::atof(v);
     else {
       std::fprintf(stderr, "unknown option %s\n", k.c_str());
       return 2;
     }
   }
   if (!listen || !target) {
-    std::fprintf(stderr, "--listen and --target must both be loopback addresses (127.0.0.1:PORT, [::1]:PORT)\n");
+    std::fprintf(stderr,
+                 "--listen and --target must both be loopback addresses (127.0.0.1:PORT, [::1]:PORT)\n");
     return 2;
   }
   std::string error;
@@ -69,7 +78,8 @@ int main(int argc, char** argv) {
   std::fflush(stdout);
   const auto start = std::chrono::steady_clock::now();
   for (;;) {
-    const double now = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    const double now =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
     if (now > seconds * 1000) break;
     relay->Poll(now);
     std::this_thread::sleep_for(std::chrono::milliseconds(1));

@@ -1,9 +1,9 @@
-#include "udp_relay.h"
-
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 
 #include <set>
+
+#include "udp_relay.h"
 
 namespace zemblox::net {
 namespace {

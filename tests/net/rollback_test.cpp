@@ -66,7 +66,7 @@ TEST(Rollback, EachEventIsHeardOnceWhenFirstSeen) {
         {{}, {1}},
         {{}, {2}},
         {{}, {3}},
-        {{{2, {0}}}, {}},       // ticks 2 and 3 had no bomb after all
+        {{{2, {0}}}, {}},      // ticks 2 and 3 had no bomb after all
         {{{3, {B}}}, {4, 5}},  // tick 3 had one: not heard again; tick 4 is now guessed with one
         {{}, {6}}}},
       {"a correction further back than the peer has told us about so far",
@@ -87,8 +87,8 @@ TEST(Rollback, EachEventIsHeardOnceWhenFirstSeen) {
         rb.TakeInputs(m);
       }
       std::vector<int32_t> now;
-      const AdvanceResult res =
-          rb.Advance(0, [&](uint32_t, const SimEvent& e) { now.push_back(e.value); }, [](uint32_t, const auto&) {});
+      const AdvanceResult res = rb.Advance(
+          0, [&](uint32_t, const SimEvent& e) { now.push_back(e.value); }, [](uint32_t, const auto&) {});
       EXPECT_TRUE(res.advanced) << "step " << i;
       std::sort(now.begin(), now.end());
       EXPECT_EQ(now, c.steps[i].heard) << "step " << i;
@@ -202,10 +202,12 @@ struct Outcome {
 
 Outcome RunMatch(const LinkSpec& spec) {
   const Token token = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16};
-  const uint32_t delay = InputDelayFor(static_cast<uint32_t>(2 * spec.delayMs), static_cast<uint32_t>(kTickMs));
+  const uint32_t delay =
+      InputDelayFor(static_cast<uint32_t>(2 * spec.delayMs), static_cast<uint32_t>(kTickMs));
   const std::size_t n = spec.ticks;
   auto a = std::make_unique<Side>(0, delay, Script(spec.seed * 7 + 1, n + 200), kTickMs, 0.0);
-  auto b = std::make_unique<Side>(1, delay, Script(spec.seed * 7 + 2, n + 200), kTickMs * spec.clockB, spec.startBMs);
+  auto b = std::make_unique<Side>(1, delay, Script(spec.seed * 7 + 2, n + 200), kTickMs * spec.clockB,
+                                  spec.startBMs);
   Link toA(spec, spec.seed * 7 + 3), toB(spec, spec.seed * 7 + 4);
   Outcome out;
   uint64_t bytesToB = 0;
@@ -216,7 +218,8 @@ Outcome RunMatch(const LinkSpec& spec) {
   std::vector<TickInput> refInputs;
   std::map<std::pair<uint32_t, SimEvent>, int> refEvents;
   for (uint32_t f = 0; f < n; ++f) {
-    const TickInput in = {f < delay ? uint8_t{0} : a->script[f - delay], f < delay ? uint8_t{0} : b->script[f - delay]};
+    const TickInput in = {f < delay ? uint8_t{0} : a->script[f - delay],
+                          f < delay ? uint8_t{0} : b->script[f - delay]};
     TickEvents ev;
     refInputs.push_back(in);
     ref.Step(in, ev);
@@ -233,7 +236,10 @@ Outcome RunMatch(const LinkSpec& spec) {
   };
   const auto tick = [&](Side& s, Link& link, double now, uint64_t* bytes) {
     const AdvanceResult r = s.rb.Advance(
-        s.script[s.rb.Frame()], [&](uint32_t f, const SimEvent& e) { ++s.heard[{f, e}]; },
+        s.script[s.rb.Frame()],
+        [&](uint32_t f, const SimEvent& e) {
+          ++s.heard[{f, e}];
+        },
         [&](uint32_t f, const StandIn::State& st) {
           ASSERT_EQ(f, s.confirmed.size());
           s.confirmed.push_back(Hash(st));
@@ -278,14 +284,15 @@ Outcome RunMatch(const LinkSpec& spec) {
         break;
       }
     }
-    EXPECT_TRUE(std::equal(refInputs.begin(), refInputs.end(), s->confirmedInputs.begin(),
-                           s->confirmedInputs.begin() + static_cast<std::ptrdiff_t>(std::min(n, s->confirmedInputs.size()))))
+    EXPECT_TRUE(std::equal(
+        refInputs.begin(), refInputs.end(), s->confirmedInputs.begin(),
+        s->confirmedInputs.begin() + static_cast<std::ptrdiff_t>(std::min(n, s->confirmedInputs.size()))))
         << who << " would record other inputs than the local run's";
     for (const auto& [key, count] : refEvents) {
       const auto it = s->heard.find(key);
       EXPECT_TRUE(it != s->heard.end() && it->second == count)
-          << who << " heard event " << key.second.kind << "/" << key.second.value << " of tick " << key.first << " "
-          << (it == s->heard.end() ? 0 : it->second) << " times, the local run " << count;
+          << who << " heard event " << key.second.kind << "/" << key.second.value << " of tick " << key.first
+          << " " << (it == s->heard.end() ? 0 : it->second) << " times, the local run " << count;
     }
     for (const auto& [key, count] : s->heard) {
       if (key.first < n && !refEvents.count(key)) {
@@ -308,22 +315,23 @@ TEST_P(LinkedMatch, BothSidesConfirmTheLocalRunTickByTick) {
     total += o.corrections[i];
     if (i <= 8) upTo8 += o.corrections[i];
   }
-  std::printf("%s: %llu corrections, %.2f%% within 8 ticks, %u ticks waited, largest gap in the second half %d, "
-              "%.0f bytes/s of inputs one way\n",
-              spec.what, static_cast<unsigned long long>(total), total ? 100.0 * upTo8 / total : 100.0, o.waited,
-              o.maxGapLateHalf, o.bytesPerSecond);
+  std::printf(
+      "%s: %llu corrections, %.2f%% within 8 ticks, %u ticks waited, largest gap in the second half %d, "
+      "%.0f bytes/s of inputs one way\n",
+      spec.what, static_cast<unsigned long long>(total), total ? 100.0 * upTo8 / total : 100.0, o.waited,
+      o.maxGapLateHalf, o.bytesPerSecond);
   EXPECT_GE(upTo8 * 100, total * 99) << "more than 1% of corrections went back further than 8 ticks";
   EXPECT_LE(o.maxGapLateHalf, 2) << "the two sides did not come together";
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Links, LinkedMatch,
-    ::testing::Values(LinkSpec{"same desk", 1, 0.5, 0, 0, 0, 1.0, 7, 600},
-                      LinkSpec{"100 ms round trip, 20 ms jitter, 5% loss, 3 minutes", 2, 50, 20, 0.05, 0.02, 1.0, 13,
-                               6000},
-                      LinkSpec{"160 ms round trip, 40 ms jitter, 20% loss, 10% reordered", 3, 80, 40, 0.2, 0.1, 1.0,
-                               40, 2000},
-                      LinkSpec{"joiner's timer 3% fast, starting 0.4 s late", 4, 30, 5, 0.02, 0.01, 0.97, 400, 3000}),
+    ::testing::Values(
+        LinkSpec{"same desk", 1, 0.5, 0, 0, 0, 1.0, 7, 600},
+        LinkSpec{"100 ms round trip, 20 ms jitter, 5% loss, 3 minutes", 2, 50, 20, 0.05, 0.02, 1.0, 13, 6000},
+        LinkSpec{"160 ms round trip, 40 ms jitter, 20% loss, 10% reordered", 3, 80, 40, 0.2, 0.1, 1.0, 40,
+                 2000},
+        LinkSpec{"joiner's timer 3% fast, starting 0.4 s late", 4, 30, 5, 0.02, 0.01, 0.97, 400, 3000}),
     [](const ::testing::TestParamInfo<LinkSpec>& info) { return "case" + std::to_string(info.param.seed); });
 
 TEST(LinkedMatchTiming, WithoutTimeSyncAFastTimerRunsAhead) {

@@ -16,8 +16,8 @@ using Clock = std::chrono::steady_clock;
 const char* const kVersion = "Zemblox v.1.2";
 
 // Polls until the condition holds or the deadline passes; true when it held.
-bool PollUntil(std::initializer_list<Session*> sessions, const std::function<bool()>& done, int deadlineMs = 3000,
-               UdpRelay* relay = nullptr) {
+bool PollUntil(std::initializer_list<Session*> sessions, const std::function<bool()>& done,
+               int deadlineMs = 3000, UdpRelay* relay = nullptr) {
   const auto start = Clock::now();
   while (Clock::now() - start < std::chrono::milliseconds(deadlineMs)) {
     for (Session* s : sessions) s->Poll();
@@ -85,7 +85,8 @@ TEST(Session, HandshakeMessagesAndLeavingOverEachAddressForm) {
 TEST(Session, DifferentVersionsAreRefusedNamingBoth) {
   auto host = MakeHost();
   auto stranger = MakeJoin("127.0.0.1:" + std::to_string(host->port()), {"Zemblox v.9.9"});
-  ASSERT_TRUE(PollUntil({host.get(), stranger.get()}, [&] { return stranger->state() == SessionState::Ended; }));
+  ASSERT_TRUE(
+      PollUntil({host.get(), stranger.get()}, [&] { return stranger->state() == SessionState::Ended; }));
   EXPECT_NE(stranger->endMessage().find("Zemblox v.9.9"), std::string::npos) << stranger->endMessage();
   EXPECT_NE(stranger->endMessage().find(kVersion), std::string::npos) << stranger->endMessage();
   EXPECT_NE(host->notice().find("Zemblox v.9.9"), std::string::npos);
@@ -95,7 +96,8 @@ TEST(Session, DifferentVersionsAreRefusedNamingBoth) {
   auto join = MakeJoin("127.0.0.1:" + std::to_string(host->port()));
   ASSERT_TRUE(PollUntil({host.get(), join.get()}, [&] { return Connected(host) && Connected(join); }));
   auto third = MakeJoin("127.0.0.1:" + std::to_string(host->port()));
-  ASSERT_TRUE(PollUntil({host.get(), join.get(), third.get()}, [&] { return third->state() == SessionState::Ended; }));
+  ASSERT_TRUE(PollUntil({host.get(), join.get(), third.get()},
+                        [&] { return third->state() == SessionState::Ended; }));
   EXPECT_EQ(third->endMessage(), "The host is already playing with someone else.");
   EXPECT_TRUE(Connected(host) && Connected(join));
 }
@@ -177,17 +179,19 @@ TEST(Session, PacketsWithoutTheTokenOrMalformedAreDropped) {
   // Too long: ENet itself refuses it, before our parser would.
   raw.Raw(std::vector<uint8_t>(kMaxPacketSize + 1, 0x08), false);
   raw.Poll();
-  raw.Say(Checksum{wrong, 1, 33, 1});            // another session's token
-  raw.Say(Checksum{{}, 1, 33, 2});               // no token at all
-  raw.Say(Hello{VersionText(kVersion)});         // a second handshake
-  raw.Raw({0x08, 1, 2, 3});                      // cut short
-  raw.Say(Pause{token, 1, 1, 40});               // the one that counts
+  raw.Say(Checksum{wrong, 1, 33, 1});     // another session's token
+  raw.Say(Checksum{{}, 1, 33, 2});        // no token at all
+  raw.Say(Hello{VersionText(kVersion)});  // a second handshake
+  raw.Raw({0x08, 1, 2, 3});               // cut short
+  raw.Say(Pause{token, 1, 1, 40});        // the one that counts
   std::vector<Message> got;
-  ASSERT_TRUE(PollUntil({host.get()}, [&] {
-    raw.Poll();
-    while (auto m = host->Receive()) got.push_back(*m);
-    return !got.empty() && host->dropped() >= 4;
-  })) << got.size() << " taken, " << host->dropped() << " dropped";
+  ASSERT_TRUE(PollUntil({host.get()},
+                        [&] {
+                          raw.Poll();
+                          while (auto m = host->Receive()) got.push_back(*m);
+                          return !got.empty() && host->dropped() >= 4;
+                        }))
+      << got.size() << " taken, " << host->dropped() << " dropped";
   EXPECT_EQ(got, (std::vector<Message>{Pause{token, 1, 1, 40}}));
   EXPECT_EQ(host->dropped(), 4u);
   EXPECT_TRUE(Connected(host));
@@ -202,8 +206,8 @@ TEST(Session, RoundTripIsMeasuredThroughABadLink) {
                                 {50, 10, 0.05, 0.02, 11}, &error);
   ASSERT_TRUE(relay) << error;
   auto join = MakeJoin("127.0.0.1:" + std::to_string(relay->listening().port()));
-  ASSERT_TRUE(PollUntil({host.get(), join.get()}, [&] { return Connected(host) && Connected(join); }, 5000,
-                        relay.get()));
+  ASSERT_TRUE(PollUntil(
+      {host.get(), join.get()}, [&] { return Connected(host) && Connected(join); }, 5000, relay.get()));
   // A match's worth of traffic: inputs every 30 ms each way, a checksum every second.
   const auto start = Clock::now();
   uint32_t tick = 0;
@@ -228,11 +232,13 @@ TEST(Session, RoundTripIsMeasuredThroughABadLink) {
       },
       3000, relay.get());
   const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
-  const double payload = (join->bytesSent() - sent0) / seconds, datagrams = (join->datagramsSent() - datagrams0) / seconds;
-  std::printf("round trip %u ms (variance %u ms); joiner sent %.0f bytes/s of UDP payload in %.1f datagrams/s "
-              "(%.0f bytes/s with IPv4 and UDP headers) at %.1f ticks/s\n",
-              join->roundTripMs(), join->roundTripVarianceMs(), payload, datagrams, payload + 28 * datagrams,
-              tick / seconds);
+  const double payload = (join->bytesSent() - sent0) / seconds,
+               datagrams = (join->datagramsSent() - datagrams0) / seconds;
+  std::printf(
+      "round trip %u ms (variance %u ms); joiner sent %.0f bytes/s of UDP payload in %.1f datagrams/s "
+      "(%.0f bytes/s with IPv4 and UDP headers) at %.1f ticks/s\n",
+      join->roundTripMs(), join->roundTripVarianceMs(), payload, datagrams, payload + 28 * datagrams,
+      tick / seconds);
   EXPECT_TRUE(Connected(host) && Connected(join));
   EXPECT_GE(join->roundTripMs(), 70u);
   EXPECT_LE(join->roundTripMs(), 250u);
