@@ -212,6 +212,7 @@ TEST(Session, RoundTripIsMeasuredThroughABadLink) {
   const auto start = Clock::now();
   uint32_t tick = 0;
   const uint64_t sent0 = join->bytesSent(), datagrams0 = join->datagramsSent();
+  const uint64_t hostSent0 = host->bytesSent(), hostDatagrams0 = host->datagramsSent();
   PollUntil(
       {host.get(), join.get()},
       [&] {
@@ -223,7 +224,10 @@ TEST(Session, RoundTripIsMeasuredThroughABadLink) {
           in.count = static_cast<uint8_t>(tick - in.first + 1);
           join->Send(in);
           host->Send(in);
-          if (tick % 33 == 0) join->Send(Checksum{{}, 0, tick, tick});
+          if (tick % 33 == 0) {
+            join->Send(Checksum{{}, 0, tick, tick});
+            host->Send(Checksum{{}, 0, tick, tick});
+          }
           ++tick;
         }
         while (host->Receive() || join->Receive()) {
@@ -239,6 +243,10 @@ TEST(Session, RoundTripIsMeasuredThroughABadLink) {
       "(%.0f bytes/s with IPv4 and UDP headers) at %.1f ticks/s\n",
       join->roundTripMs(), join->roundTripVarianceMs(), payload, datagrams, payload + 28 * datagrams,
       tick / seconds);
+  const double hostPayload = (host->bytesSent() - hostSent0) / seconds;
+  const double hostDatagrams = (host->datagramsSent() - hostDatagrams0) / seconds;
+  std::printf("host sent %.0f bytes/s of UDP payload in %.1f datagrams/s (%.0f bytes/s with headers)\n",
+              hostPayload, hostDatagrams, hostPayload + 28 * hostDatagrams);
   EXPECT_TRUE(Connected(host) && Connected(join));
   EXPECT_GE(join->roundTripMs(), 70u);
   EXPECT_LE(join->roundTripMs(), 250u);
