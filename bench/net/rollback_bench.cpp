@@ -7,85 +7,15 @@
 #include <cstdint>
 
 #include "battle.h"
+#include "battle_sim.h"
 #include "rollback.h"
 #include "standin_sim.h"
 
 namespace {
 
 using namespace zemblox::net;
+using zemblox::net::testing::BattleSim;
 using zemblox::net::testing::StandIn;
-
-// The battle as the rollback core sees it: the model plus the generator's state as one value, and
-// the masks turned into presses and releases in a fixed order.
-class BattleSim {
- public:
-  struct State {
-    zemblox::Grid<int32_t> arena;
-    zemblox::Grid<zemblox::BombSlot> bombs;
-    zemblox::Grid<zemblox::FlameSlot> flames;
-    std::array<zemblox::Player, 2> players;
-    bool battleJustStarted;
-    int32_t animTick, clockMinutes, clockSeconds;
-    uint64_t random;
-    std::array<uint8_t, 2> held;
-  };
-
-  BattleSim() : battle_([this](int32_t n) { return Draw(n); }, [this](int32_t n) { sounds_->Add({1, n}); }) {
-    battle_.fieldMax = 18;
-    battle_.StartBattle();
-  }
-
-  void Save(State& s) const {
-    s = State{battle_.arena,
-              battle_.bombs,
-              battle_.flames,
-              battle_.players,
-              battle_.battleJustStarted,
-              battle_.animTick,
-              battle_.clockMinutes,
-              battle_.clockSeconds,
-              random_,
-              held_};
-  }
-  void Load(const State& s) {
-    battle_.arena = s.arena;
-    battle_.bombs = s.bombs;
-    battle_.flames = s.flames;
-    battle_.players = s.players;
-    battle_.battleJustStarted = s.battleJustStarted;
-    battle_.animTick = s.animTick;
-    battle_.clockMinutes = s.clockMinutes;
-    battle_.clockSeconds = s.clockSeconds;
-    random_ = s.random;
-    held_ = s.held;
-  }
-  void Step(const TickInput& in, TickEvents& events) {
-    sounds_ = &events;
-    for (int p = 0; p < 2; ++p) {
-      const uint8_t changed = held_[p] ^ in[p];
-      for (int c = 0; c < zemblox::kControlCount; ++c) {
-        if (!(changed & (1 << c))) continue;
-        if (in[p] & (1 << c))
-          battle_.PressControl(p, static_cast<zemblox::Control>(c));
-        else
-          battle_.ReleaseControl(p, static_cast<zemblox::Control>(c));
-      }
-      held_[p] = in[p];
-    }
-    battle_.Tick();
-  }
-
- private:
-  int32_t Draw(int32_t n) {
-    random_ = random_ * 6364136223846793005ull + 1442695040888963407ull;
-    return static_cast<int32_t>((random_ >> 33) % static_cast<uint64_t>(n));
-  }
-  zemblox::Battle battle_;
-  uint64_t random_ = 12345;
-  std::array<uint8_t, 2> held_{};
-  TickEvents scratch_;
-  TickEvents* sounds_ = &scratch_;
-};
 
 uint8_t Walk(uint32_t t, int p) {
   static const uint8_t pattern[] = {kMaskRight, kMaskDown | kMaskBomb, kMaskLeft, kMaskUp | kMaskBomb,
