@@ -10,6 +10,8 @@ PACKAGES=(
   qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins libgl-dev libxkbcommon-dev
   # sound and the update request
   libsdl2-dev libsdl2-mixer-dev libcurl4-openssl-dev
+  # network play: UDP transport with reliable and unreliable channels
+  libenet-dev
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev
   # fonts: Comic Neue stands in for Comic Sans MS; DejaVu carries Cyrillic
