@@ -107,7 +107,7 @@ TEST(PadsSteerLikeKeys, SameRoundTickByTick) {
     hub.Poll();
     byKeys.Tick();
     byPads.Tick();
-    ASSERT_TRUE(SameModel(byKeys, byPads)) << "the pads and the keys part at tick " << tick;
+    ASSERT_TRUE(static_cast<const BattleState&>(byKeys) == static_cast<const BattleState&>(byPads)) << "the pads and the keys part at tick " << tick;
     if (tick == 75) secondAtUnplug = byPads.players[1];
     firstFarthestRight = std::max(firstFarthestRight, byPads.players[0].x);
   }
