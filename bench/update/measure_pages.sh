@@ -5,6 +5,6 @@
 set -euo pipefail
 build=${1:-build}
 for page in 0 1 2 3 4 5 6 7; do
-  "$build/bench/update/zemblox_update_bench" --benchmark_filter="BM_ResponseToQuestion/page:$page/" \
+  "$build/zemblox_update_bench" --benchmark_filter="BM_ResponseToQuestion/page:$page/" \
     --benchmark_format=console 2>/dev/null | grep '^BM_'
 done

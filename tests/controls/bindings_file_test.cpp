@@ -428,7 +428,9 @@ TEST_F(BindingsFileTest, TwoInstancesConfirmingAtOnceNeverMixTheirKeys) {
       while (!out.contains("ready\n") && w.waitForReadyRead(20000)) out += w.readAllStandardOutput();
       ASSERT_TRUE(out.contains("ready\n")) << out.constData();
     }
+    // QProcess holds written bytes until asked to deliver them: hand both over now.
     for (QProcess& w : writers) w.write("go\n");
+    for (QProcess& w : writers) ASSERT_TRUE(w.waitForBytesWritten(10000));
     for (QProcess& w : writers) {
       ASSERT_TRUE(w.waitForFinished(30000));
       EXPECT_EQ(w.exitCode(), 0) << w.readAllStandardOutput().constData();
