@@ -113,9 +113,12 @@ QString NameFromBytes(const std::string& bytes) {
   name.reserve(static_cast<qsizetype>(bytes.size()));
   for (const char ch : bytes) {
     const auto b = static_cast<unsigned char>(ch);
-    if (b < 0x80) name += QChar(b);
-    else if (b >= 0xC0) name += QChar(char16_t(0x0410 + (b - 0xC0)));
-    else name += QChar(kCp1251High[b - 0x80]);
+    if (b < 0x80)
+      name += QChar(b);
+    else if (b >= 0xC0)
+      name += QChar(char16_t(0x0410 + (b - 0xC0)));
+    else
+      name += QChar(kCp1251High[b - 0x80]);
   }
   return name;
 }
@@ -132,7 +135,8 @@ class WriterLock {
     const QByteArray name = QFile::encodeName(path + QStringLiteral(".lock"));
     int fd = ::open(name.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NOCTTY, 0666);
     // A lock file made by another user locks as well when opened for reading only.
-    if (fd < 0 && errno == EACCES) fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NOCTTY);
+    if (fd < 0 && errno == EACCES)
+      fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NOCTTY);
     if (fd < 0) {
       // No lock file, no folder to write in: the write itself fails and says so.
       return;
@@ -197,8 +201,8 @@ void ReplaceFile(const QString& path, const std::string& text, const FileText& b
   if (!fd.valid() && (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL)) {
     // A file system without unnamed files: make the sibling by name instead.
     ::unlinkat(dir.get(), tmpName.constData(), 0);
-    fd.reset(::openat(dir.get(), tmpName.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
-                      mode));
+    fd.reset(
+        ::openat(dir.get(), tmpName.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode));
     named = fd.valid();
   }
   if (!fd.valid()) refuse();

@@ -2,16 +2,16 @@
 
 #include <QByteArray>
 #include <QChar>
-#include <QPoint>
-#include <QRect>
-#include <QSize>
-#include <QStringView>
 #include <QDesktopServices>
 #include <QGuiApplication>
 #include <QMessageBox>
+#include <QPoint>
+#include <QRect>
 #include <QScreen>
 #include <QShowEvent>
+#include <QSize>
 #include <QString>
+#include <QStringView>
 #include <QUrl>
 #include <QWidget>
 
