@@ -1,9 +1,14 @@
 // The key bindings file klava.ini: both players' ten key codes and
 // the names shown on the setup panel's key buttons.
 //
-// The file is UTF-8 text as far as names go: a name is read with QString::fromUtf8 and written
-// with toUtf8 (names the game itself produces are plain ASCII). Lines the game does not own are
-// kept byte for byte, whatever their encoding.
+// The file is UTF-8 text as far as names go: names are written as UTF-8 (names the game itself
+// produces are plain ASCII) and read as UTF-8, or as Windows-1251 when they are not valid UTF-8
+// (files from the platform the game comes from). Lines the game does not own are kept byte for
+// byte, whatever their encoding, and so is a byte-order mark at the start.
+//
+// Only a regular file of at most kMaxBindingsFileBytes is read; anything else in its place (a
+// pipe, a device, a folder, a huge file) reads as no file and is never replaced. Writers take
+// turns through an flock on the companion file "<file>.lock".
 #pragma once
 
 #include <QString>
@@ -26,6 +31,9 @@ struct BindingRow {
 };
 
 inline constexpr const char* kBindingsSection = "notloc";
+
+// A real file is a few hundred bytes.
+inline constexpr int64_t kMaxBindingsFileBytes = int64_t{1} << 20;
 
 // The order in which the file is read and written; row n belongs to key button n + 1.
 inline constexpr std::array<BindingRow, 10> kBindingRows{{
@@ -61,8 +69,8 @@ class BindingsWriteError : public std::runtime_error {
 
 // Sets one key and puts the whole file on disk before returning. The new contents are written
 // beside the file and renamed over it, so a crash at any moment leaves either the old or the new
-// file. A missing folder, a read-only file or folder, or a file that exists but cannot be read
-// (its other lines would be lost) throws BindingsWriteError.
+// file and no stray copy for long. A missing folder, a read-only file or folder, or something in
+// the file's place that cannot be read (its other lines would be lost) throws BindingsWriteError.
 void WriteProfileString(const QString& path, const char* section, const char* key,
                         const QString& value);
 
@@ -70,8 +78,9 @@ void WriteProfileString(const QString& path, const char* section, const char* ke
 // whatever is missing or unreadable.
 void ReadMini(const QString& path, KeyBindings& keys, KeyCaptions& captions);
 
-// Writes the ten names and codes in table order, one key at a time; stops at the first refused
-// write by throwing BindingsWriteError, leaving the keys written before it in place.
+// Writes the ten names and codes in table order, one key at a time, holding the writer lock
+// throughout so that another instance's WriteMini comes wholly before or after; stops at the
+// first refused write by throwing BindingsWriteError, leaving the keys written before it in place.
 void WriteMini(const QString& path, const KeyBindings& keys, const KeyCaptions& captions);
 
 }  // namespace zemblox

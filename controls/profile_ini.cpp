@@ -138,10 +138,22 @@ std::optional<uint32_t> ParseDigits(std::string_view digits, uint32_t base, uint
   return static_cast<uint32_t>(v);
 }
 
+// Some editors put a UTF-8 byte-order mark before the first line. It is no part of the first
+// section's name: read past it, and keep it where it is when the file is rewritten.
+constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
+
+std::string_view BomOf(std::string_view text) {
+  return text.starts_with(kUtf8Bom) ? kUtf8Bom : std::string_view{};
+}
+
+std::string WriteValueAfterBom(std::string_view text, std::string_view section,
+                               std::string_view key, std::string_view value);
+
 }  // namespace
 
 std::optional<std::string> FindValue(std::string_view text, std::string_view section,
                                      std::string_view key) {
+  text.remove_prefix(BomOf(text).size());
   const Lookup found = Find(text, section, key);
   if (!found.keyFound) return std::nullopt;
   const std::string_view lineText =
@@ -189,6 +201,15 @@ int32_t ReadInteger(std::string_view text, std::string_view section, std::string
 
 std::string WriteValue(std::string_view text, std::string_view section, std::string_view key,
                        std::string_view value) {
+  const std::string_view bom = BomOf(text);
+  text.remove_prefix(bom.size());
+  return std::string(bom) + WriteValueAfterBom(text, section, key, value);
+}
+
+namespace {
+
+std::string WriteValueAfterBom(std::string_view text, std::string_view section,
+                               std::string_view key, std::string_view value) {
   std::string safeValue(value);
   for (char& c : safeValue)
     if (c == '\r' || c == '\n') c = ' ';
@@ -228,5 +249,7 @@ std::string WriteValue(std::string_view text, std::string_view section, std::str
   }
   return out;
 }
+
+}  // namespace
 
 }  // namespace zemblox::ini

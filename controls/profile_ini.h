@@ -9,7 +9,8 @@
 //  - a line with "=" inside a section is a key: its name is the text before the first "=",
 //    its value the text after it, both with surrounding blanks removed; a value enclosed in a
 //    matching pair of double or single quotes loses them;
-//  - the first section of a name and the first key of a name in it are the ones that count.
+//  - the first section of a name and the first key of a name in it are the ones that count;
+//  - a UTF-8 byte-order mark at the very start is skipped, and kept when the text is edited.
 #pragma once
 
 #include <cstdint>

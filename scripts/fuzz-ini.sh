@@ -18,6 +18,7 @@ seed() { printf '%b' "$2" > "$out/corpus/seed-$1"; }
 seed default '[notloc]\nb1up=T\nb1upb=84\nb1down=G\nb1downb=71\nb2bomb=Num +\nb2bombb=107\n'
 seed crlf '; mine\r\n[other]\r\nb1up=x\r\n[NOTLOC]\r\n B1UPB = 0x54 \r\nb2upb=$26\r\n\r\n'
 seed no-final-newline '[notloc]\nb1up="Up"\nb1upb=-1'
+seed bom '\xEF\xBB\xBF[notloc]\r\nb1up=T\r\nb1upb=84\r\n'
 seed nuls '[notloc]\nb1up=a\0b\n\0[notloc\0]\nb1downb=65620\0\n'
 seed odd-sections '[notloc\nb1up=1\n[ notloc ]x]\nb1up=2\n[]\n=\n==\n[notloc]\nb1upb=2147483648\n'
 head -c 100000 /dev/zero | tr '\0' 'a' | { printf '[notloc]\nb1up='; cat; printf '\nb1upb=84\n'; } \

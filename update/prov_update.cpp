@@ -1,14 +1,21 @@
 #include "update/prov_update.h"
 
 #include <QByteArray>
+#include <QChar>
 #include <QDesktopServices>
 #include <QGuiApplication>
 #include <QMessageBox>
+#include <QPoint>
+#include <QRect>
 #include <QScreen>
 #include <QShowEvent>
+#include <QSize>
 #include <QString>
+#include <QStringView>
 #include <QUrl>
 #include <QWidget>
+
+#include <algorithm>
 
 #include "update/update_page.h"
 #include "update/update_request.h"
@@ -18,7 +25,8 @@ namespace zemblox {
 namespace {
 
 // QMessageBox centres itself over its parent; the question belongs in the middle of the
-// screen, wherever the window happens to be.
+// screen, wherever the window happens to be, and wholly on it: a box hanging off an edge
+// would hold the keyboard while the player sees only the menu.
 class CentredMessageBox : public QMessageBox {
  public:
   using QMessageBox::QMessageBox;
@@ -28,20 +36,66 @@ class CentredMessageBox : public QMessageBox {
     QMessageBox::showEvent(event);  // settles the box's size first
     QScreen* screen = parentWidget() ? parentWidget()->screen() : QGuiApplication::primaryScreen();
     if (!screen) return;
-    // move() places the frame, so centre the frame (its margins are known once mapped
-    // by some window managers; until then they count as nothing).
-    const QRect area = screen->geometry();
-    const QSize outer = frameGeometry().size();
-    move(area.x() + (area.width() - outer.width()) / 2, area.y() + (area.height() - outer.height()) / 2);
+    // move() places the frame; its margins are known once mapped by some window managers,
+    // until then they count as nothing.
+    move(QuestionBoxPosition(screen->availableGeometry(), frameGeometry().size()));
   }
 };
 
+bool Dropped(char32_t c) {
+  switch (QChar::category(c)) {
+    case QChar::Mark_NonSpacing:
+    case QChar::Mark_SpacingCombining:
+    case QChar::Mark_Enclosing:
+    case QChar::Other_Control:
+    case QChar::Other_Format:
+    case QChar::Other_Surrogate:
+    case QChar::Separator_Line:
+    case QChar::Separator_Paragraph:
+      return true;
+    default:
+      return false;
+  }
+}
+
 }  // namespace
 
-QString UpdateQuestionText(const std::string& version) {
-  return QStringLiteral("Текущая актуальная версия ") +
-         QString::fromUtf8(version.data(), static_cast<qsizetype>(version.size())) +
+QString ShownVersion(std::string_view version) {
+  // Decoding is linear and cheap even at the page cap; only the layout of a long text is not.
+  const QString all = QString::fromUtf8(version.data(), static_cast<qsizetype>(version.size()));
+  QString shown;
+  int kept = 0;
+  for (qsizetype i = 0; i < all.size();) {
+    char32_t c = all[i].unicode();
+    qsizetype width = 1;
+    if (all[i].isHighSurrogate() && i + 1 < all.size() && all[i + 1].isLowSurrogate()) {
+      c = QChar::surrogateToUcs4(all[i], all[i + 1]);
+      width = 2;
+    }
+    if (!Dropped(c)) {
+      if (kept == kShownVersionChars) {
+        shown += QChar(0x2026);  // …
+        break;
+      }
+      shown += QStringView(all).mid(i, width);
+      ++kept;
+    }
+    i += width;
+  }
+  return shown;
+}
+
+QString UpdateQuestionText(std::string_view version) {
+  return QStringLiteral("Текущая актуальная версия ") + ShownVersion(version) +
          QStringLiteral(".\rПерейти к странице загрузки новой версии?");
+}
+
+QPoint QuestionBoxPosition(const QRect& available, const QSize& frame) {
+  int x = available.x() + (available.width() - frame.width()) / 2;
+  int y = available.y() + (available.height() - frame.height()) / 2;
+  x = std::max(available.x(), std::min(x, available.x() + available.width() - frame.width()));
+  y = std::max(available.y(), std::min(y, available.y() + available.height() - frame.height()));
+  return {x, y};
 }
 
 bool AskUpdateQuestion(QWidget* parent, const QString& question) {

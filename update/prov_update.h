@@ -4,7 +4,11 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 
+class QPoint;
+class QRect;
+class QSize;
 class QString;
 class QUrl;
 class QWidget;
@@ -23,11 +27,24 @@ struct UpdateHooks {
 // The real ones: the configured server, the "Confirm" box, the desktop's browser.
 UpdateHooks DefaultUpdateHooks();
 
-// "Текущая актуальная версия <version>.\rПерейти к странице загрузки новой версии?"
-QString UpdateQuestionText(const std::string& version);
+// The version as the question shows it: one short line whatever the page holds. Control,
+// format and combining characters are dropped (a page is anybody's on a plain-HTTP path, and
+// a megabyte of accents or line breaks would otherwise freeze the layout for minutes), and
+// text past kShownVersionChars characters becomes an ellipsis.
+inline constexpr int kShownVersionChars = 40;
+QString ShownVersion(std::string_view version);
+
+// "Текущая актуальная версия <version>.\rПерейти к странице загрузки новой версии?", with the
+// version as ShownVersion gives it.
+QString UpdateQuestionText(std::string_view version);
+
+// Where a box of the given outer size goes: centred in the screen's free area, then pushed
+// back inside it, so that its buttons can always be seen and clicked. A box larger than the
+// area keeps its top-left corner (title and first lines) in view.
+QPoint QuestionBoxPosition(const QRect& available, const QSize& frame);
 
 // The modal "Confirm" box: question icon, Yes (default) and No (Esc), centred on the
-// screen. Its own event loop keeps the main window's timers running. True for Yes.
+// screen and kept inside its free area. Its own event loop keeps the main window's timers running. True for Yes.
 bool AskUpdateQuestion(QWidget* parent, const QString& question);
 
 // The whole check, as the main window runs it once at start-up. Blocks for at most the

@@ -6,11 +6,14 @@
 //                                         prints "pass N" after each complete set
 //   bindings_writer once <path>           write the default set once
 //   bindings_writer capped <path> <bytes> the same with files capped at <bytes>
+//   bindings_writer race <path> <n>       print "ready", wait for a line on stdin, then write
+//                                         set n once (codes + 1000·n, names + "-n")
 // "once" and "capped" print "ok", or the error's text and exit with status 1.
 #include <sys/resource.h>
 
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -55,6 +58,22 @@ int main(int argc, char** argv) {
     const rlimit limit{cap, cap};
     if (setrlimit(RLIMIT_FSIZE, &limit) != 0) return 3;
     return WriteOnce(path);
+  }
+  if (mode == "race" && argc == 4) {
+    const int n = std::atoi(argv[3]);
+    KeyBindings keys{};
+    KeyCaptions captions;
+    DefaultSet(keys, captions);
+    for (int row = 0; row < 10; ++row) {
+      BindingCode(keys, row) = static_cast<uint16_t>(BindingCode(keys, row) + 1000 * n);
+      captions[static_cast<size_t>(row)] += QStringLiteral("-") + QString::number(n);
+    }
+    std::printf("ready\n");
+    std::fflush(stdout);
+    char line[16];
+    if (!std::fgets(line, sizeof line, stdin)) return 2;
+    WriteMini(path, keys, captions);
+    return 0;
   }
   if (mode == "loop") {
     KeyBindings keys{};

@@ -53,6 +53,11 @@ TEST(WriteValueTest, EditsOnlyTheLineItOwns) {
                   "[notloc]\nb1up=a  b\n"},
         WriteCase{"bytes that are not text are kept", "x\0y\n\xff\n"s, "b1up", "T",
                   "x\0y\n\xff\n[notloc]\nb1up=T\n"s},
+        WriteCase{"a byte-order mark stays in front and hides no section",
+                  "\xEF\xBB\xBF[notloc]\r\nb1up=X\r\n", "b1up", "T",
+                  "\xEF\xBB\xBF[notloc]\r\nb1up=T\r\n"},
+        WriteCase{"a byte-order mark alone is an empty file", "\xEF\xBB\xBF", "b1up", "T",
+                  "\xEF\xBB\xBF[notloc]\nb1up=T\n"},
   };
   for (const WriteCase& c : cases)
     EXPECT_EQ(WriteValue(c.before, "notloc", c.key, c.value), c.after) << c.what;
@@ -85,6 +90,8 @@ TEST(FindValueTest, ReadsLikeTheProfileFunctions) {
         ReadCase{"text after the section's ] is ignored", "[notloc] ; keys\nb1up=T\n", "T"},
         ReadCase{"a prefix of the key is another key", "[notloc]\nb1upb=84\n", std::nullopt},
         ReadCase{"NUL bytes are ordinary bytes", "[notloc]\nb1up=a\0b\n"s, "a\0b"s},
+        ReadCase{"a byte-order mark before the section", "\xEF\xBB\xBF[notloc]\nb1up=T\n", "T"},
+        ReadCase{"a byte-order mark anywhere else is text", "\n\xEF\xBB\xBF[notloc]\nb1up=T\n", std::nullopt},
   };
   for (const ReadCase& c : cases) EXPECT_EQ(FindValue(c.text, "notloc", "b1up"), c.value) << c.what;
 }

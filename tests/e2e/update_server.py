@@ -4,6 +4,8 @@
 Usage: update_server.py PORT MODE LIFETIME_SECONDS
   MODE "page:<version>"  serves an update page announcing that version
   MODE "silent"          accepts connections and never answers
+  MODE "hostile"         serves a page of 700 KB whose version text is a mountain of
+                         combining accents and a 100,000-character word
 """
 import socket
 import sys
@@ -33,10 +35,14 @@ def answer(conn):
                 return
             request += chunk
         print("request:", request.split(b"\r\n", 1)[0].decode(), flush=True)
-        version = mode.split(":", 1)[1]
+        if mode == "hostile":
+            version = "v" + "\u0301" * 300000 + ".1.3 " + "W" * 100000
+        else:
+            version = mode.split(":", 1)[1]
         body = ("<html><body>[tv]%s[tvk] [silk]http://127.0.0.1/download[ksilk]</body></html>" % version).encode()
         conn.sendall(b"HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nContent-Length: %d\r\n"
                      b"Connection: close\r\n\r\n" % len(body) + body)
+        print("served %d bytes at %.3f" % (len(body), time.time()), flush=True)
     finally:
         conn.close()
 

@@ -450,7 +450,8 @@ TEST_F(ScreenTest, ClockReadsMinutesColonTwoDigitSeconds) {
   const struct {
     int minutes, seconds;
     const char* text;
-  } cases[] = {{5, 0, " 5:00 "}, {4, 59, " 4:59 "}, {1, 5, " 1:05 "}, {0, 7, " 0:07 "}, {0, 0, " 0:00 "}};
+  } cases[] = {{5, 0, " 5:00 "},  {4, 59, " 4:59 "}, {4, 10, " 4:10 "}, {4, 9, " 4:09 "},
+               {1, 5, " 1:05 "},  {0, 7, " 0:07 "},  {0, 0, " 0:00 "}};
   Battle b = ArenaFrom({});
   for (const auto& c : cases) {
     b.clockMinutes = c.minutes;
@@ -463,6 +464,7 @@ TEST_F(ScreenTest, ClockReadsMinutesColonTwoDigitSeconds) {
   // The comparison tells texts apart.
   EXPECT_NE(Expected(art, " 1:05 "), Expected(art, " 1:5 "));
   EXPECT_NE(Expected(art, " 1:05 "), Expected(art, "1:05"));
+  EXPECT_NE(Expected(art, " 4:10 "), Expected(art, " 4:010 "));
 }
 
 TEST_F(ScreenTest, ClockIsWhiteOnABlackBox) {

@@ -19,9 +19,11 @@
 #include <optional>
 #include <ostream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "tests/update/local_http_server.h"
+#include "update/update_page.h"
 #include "update/update_request.h"
 
 namespace zemblox {
@@ -316,6 +318,132 @@ INSTANTIATE_TEST_SUITE_P(Keys, RealQuestionTest,
                          testing::Values(KeyCase{"EnterIsYes", Qt::Key_Return, true},
                                          KeyCase{"EscIsNo", Qt::Key_Escape, false}),
                          [](const testing::TestParamInfo<KeyCase>& info) { return std::string(info.param.name); });
+
+std::string Repeat(std::string_view piece, std::size_t times) {
+  std::string out;
+  out.reserve(piece.size() * times);
+  for (std::size_t i = 0; i < times; ++i) out.append(piece);
+  return out;
+}
+
+QString Q(const char* utf8) { return QString::fromUtf8(utf8); }
+
+TEST(ShownVersionTest, OneShortLineOfWhatCanBeSeen) {
+  const std::string forty(40, 'a');
+  const std::string smile = "\xF0\x9F\x98\x80";  // one character, two UTF-16 units
+  const struct {
+    const char* what;
+    std::string version;
+    QString shown;
+  } cases[] = {
+      {"an ordinary version", "v.1.3", "v.1.3"},
+      {"empty", "", ""},
+      {"forty characters stay whole", forty, QString::fromLatin1(forty)},
+      {"the forty-first becomes an ellipsis", forty + "bc", QString::fromLatin1(forty) + Q("…")},
+      {"characters are counted, not bytes", Repeat("Ж", 40), Q(Repeat("Ж", 40).c_str())},
+      {"nor UTF-16 units", Repeat(smile, 41), Q(Repeat(smile, 40).c_str()) + Q("…")},
+      {"line breaks and tabs go", "v.1.3\r\n\t[evil]\n", "v.1.3[evil]"},
+      {"NUL and other controls go", std::string("v.1\0.3\x1b\x7f", 8), "v.1.3"},
+      {"combining accents go", "v\xCC\x81.1\xCC\xA7\xCC\xA7.3\xE2\x83\x9D", "v.1.3"},
+      {"a mountain of accents is nothing", Repeat("\xCC\x81", 400000) + "x", "x"},
+      {"direction overrides and zero-width joiners go", "\xE2\x80\xAEv.1.3\xE2\x80\x8D\xE2\x80\xA8", "v.1.3"},
+      {"bytes that are not UTF-8 show as replacement characters", "v\xFF", Q("v\xEF\xBF\xBD")},
+      {"dropped characters do not count towards the forty", Repeat("a\xCC\x81", 40), QString::fromLatin1(forty)},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(ShownVersion(c.version), c.shown) << c.what;
+  }
+}
+
+TEST(QuestionBoxPositionTest, CentredInTheFreeAreaAndNeverPastItsEdges) {
+  const struct {
+    const char* what;
+    QRect available;
+    QSize frame;
+    QPoint at;
+  } cases[] = {
+      {"centred", {0, 0, 800, 600}, {400, 150}, {200, 225}},
+      {"centred below a top panel", {0, 30, 800, 570}, {400, 150}, {200, 240}},
+      {"second screen to the right", {1920, 0, 1280, 1024}, {400, 150}, {2360, 437}},
+      {"taller than the area: the top stays in view", {0, 30, 800, 570}, {400, 2000}, {200, 30}},
+      {"wider than the area: the left stays in view", {0, 0, 800, 600}, {3000, 150}, {0, 225}},
+      {"larger both ways", {100, 50, 800, 600}, {3000, 2000}, {100, 50}},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(QuestionBoxPosition(c.available, c.frame), c.at) << c.what;
+  }
+}
+
+// Pages an attacker on the path can send, all under the size cap: each must come up as the
+// short question, wholly on screen, and be answered by the keyboard.
+struct HostilePage {
+  const char* name;
+  std::function<std::string()> body;
+  std::string shownVersion;  // UTF-8
+};
+void PrintTo(const HostilePage& c, std::ostream* os) { *os << c.name; }
+
+class HostilePageTest : public testing::TestWithParam<HostilePage> {};
+
+TEST_P(HostilePageTest, ShortQuestionWhollyOnScreen) {
+  const std::string body = GetParam().body();
+  ASSERT_LE(body.size(), kUpdatePageMaxBytes);
+  LocalHttpServer server(ServerMode::Reply, Page(body));
+
+  struct Seen {
+    bool shown = false;
+    QString text;
+    QRect frame, available;
+  } seen;
+  QTimer poller;
+  poller.setInterval(10);
+  QObject::connect(&poller, &QTimer::timeout, [&] {
+    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    if (!box || !box->isVisible()) return;
+    poller.stop();
+    seen.shown = true;
+    seen.text = box->text();
+    seen.frame = box->frameGeometry();
+    seen.available = box->screen()->availableGeometry();
+    QTest::keyClick(box, Qt::Key_Escape);
+  });
+  poller.start();
+
+  std::vector<QUrl> opened;
+  UpdateHooks hooks = DefaultUpdateHooks();
+  hooks.fetchPage = FetchFrom(server.port());
+  hooks.openLink = [&](const QUrl& link) { opened.push_back(link); };
+  ProvUpdate(nullptr, hooks);
+  poller.stop();
+
+  ASSERT_TRUE(seen.shown);
+  EXPECT_EQ(seen.text, Q("Текущая актуальная версия ") + Q(GetParam().shownVersion.c_str()) +
+                           Q(".\rПерейти к странице загрузки новой версии?"));
+  EXPECT_TRUE(seen.available.contains(seen.frame))
+      << "box " << seen.frame.x() << "," << seen.frame.y() << " " << seen.frame.width() << "x"
+      << seen.frame.height() << " on " << seen.available.width() << "x" << seen.available.height();
+  EXPECT_TRUE(opened.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    UnderTheCap, HostilePageTest,
+    testing::Values(
+        HostilePage{"NearlyAMebibyteOfVersion",
+                    [] { return "[tv]" + std::string(kUpdatePageMaxBytes - 64, 'W') + "[tvk]"; },
+                    std::string(40, 'W') + "…"},
+        HostilePage{"FourHundredThousandShortLines",
+                    [] { return "[tv]" + Repeat("v.1.3\n", 8) + Repeat("x\n", 400000) + "[tvk]"; },
+                    Repeat("v.1.3", 8) + "…"},
+        HostilePage{"OnlyLineBreaks", [] { return "[tv]" + Repeat("\r\n", 400000) + "[tvk]"; }, ""},
+        HostilePage{"CombiningAccents",
+                    [] { return "[tv]v" + Repeat("\xCC\x81\xCD\x82", 225000) + ".1.3[tvk]"; }, "v.1.3"},
+        HostilePage{"WideGlyphs", [] { return "[tv]" + Repeat("\xEF\xB7\xBD", 300000) + "[tvk]"; },
+                    Repeat("\xEF\xB7\xBD", 40) + "…"},
+        HostilePage{"TallGlyphsWithSpaces",
+                    [] { return "[tv]" + Repeat("\xEA\xA7\x85 ", 200000) + "[tvk]"; },
+                    Repeat("\xEA\xA7\x85 ", 20) + "…"}),
+    [](const testing::TestParamInfo<HostilePage>& info) { return std::string(info.param.name); });
+
 
 }  // namespace
 }  // namespace zemblox
