@@ -22,11 +22,28 @@ void Inform(CommandLine& line, CommandLine::Action action) {
   if (line.action == CommandLine::Action::Play) line.action = action;
 }
 
+// A whole number of at least 1, digits only. Numbers beyond any screen are kept as the largest
+// we take, and the window then picks the largest factor that fits.
+void ReadZoom(CommandLine& line, std::string_view value) {
+  const bool digits = !value.empty() && std::all_of(value.begin(), value.end(), [](char c) { return c >= '0' && c <= '9'; });
+  const size_t first = value.find_first_not_of('0');
+  if (!digits || first == std::string_view::npos) {
+    line.action = CommandLine::Action::Fail;
+    line.error = "option '--zoom' needs a whole number of at least 1, not '" + std::string(value) + "'";
+    return;
+  }
+  const std::string_view significant = value.substr(first);
+  line.zoom = significant.size() > 4 ? kMaxZoomArgument : std::min(kMaxZoomArgument, std::stoi(std::string(significant)));
+}
+
 constexpr std::array kOptions{
     OptionSpec{"--help", "", "print this help and exit",
                [](CommandLine& l, std::string_view) { Inform(l, CommandLine::Action::PrintHelp); }},
     OptionSpec{"--version", "", "print the version and exit",
                [](CommandLine& l, std::string_view) { Inform(l, CommandLine::Action::PrintVersion); }},
+    OptionSpec{"--zoom", "N", "show the game N times as large (a whole number; at most what fits)", ReadZoom},
+    OptionSpec{"--fullscreen", "", "fill the screen (F11 switches)",
+               [](CommandLine& l, std::string_view) { l.fullscreen = true; }},
 };
 
 CommandLine Failed(std::string error) {

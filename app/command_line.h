@@ -2,6 +2,7 @@
 // work on a console. One table of options; the parser knows nothing of Qt.
 #pragma once
 
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -12,7 +13,13 @@ struct CommandLine {
   enum class Action { Play, PrintHelp, PrintVersion, Fail };
   Action action = Action::Play;
   std::string error;  // one line, without the program name, when action is Fail
+  // --zoom N: the picture N times as large for this run; the screen may allow less.
+  std::optional<int> zoom;
+  bool fullscreen = false;  // --fullscreen
 };
+
+// The largest --zoom taken as written; a larger number means the same: as large as fits.
+constexpr int kMaxZoomArgument = 1000;
 
 // args are the arguments after the program name.
 CommandLine ParseCommandLine(std::span<const std::string_view> args);

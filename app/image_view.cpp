@@ -2,8 +2,28 @@
 
 #include <QPaintEvent>
 #include <QPainter>
+#include <cmath>
+#include <cstring>
 
 namespace zemblox {
+
+void ScaleNearest(const QImage& source, QRect rect, QImage& target, int factor) {
+  rect &= source.rect();
+  rect &= QRect(0, 0, target.width() / factor, target.height() / factor);
+  if (rect.isEmpty() || factor < 1) return;
+  const size_t rowBytes = size_t(rect.width()) * size_t(factor) * sizeof(QRgb);
+  for (int y = rect.top(); y <= rect.bottom(); ++y) {
+    const auto* in = reinterpret_cast<const QRgb*>(source.constScanLine(y)) + rect.left();
+    auto* first = reinterpret_cast<QRgb*>(target.scanLine(y * factor)) + rect.left() * factor;
+    QRgb* out = first;
+    for (int x = 0; x < rect.width(); ++x)
+      for (int i = 0; i < factor; ++i) *out++ = in[x];
+    // The other rows of the block are the same bytes.
+    for (int i = 1; i < factor; ++i)
+      std::memcpy(reinterpret_cast<QRgb*>(target.scanLine(y * factor + i)) + rect.left() * factor, first,
+                  rowBytes);
+  }
+}
 
 TImage::TImage(QWidget* parent) : QWidget(parent) {
   // We paint every pixel ourselves: no background fill, no compositing with the parent.
@@ -13,22 +33,81 @@ TImage::TImage(QWidget* parent) : QWidget(parent) {
 
 void TImage::setPicture(const QImage* picture) {
   picture_ = picture;
+  scaled_ = QImage();
+  Refit();
   update();
 }
 
-void TImage::Present(const QRect& changed) {
+PictureFit TImage::fit() const { return fit_; }
+
+qreal TImage::pictureScale() const { return fit_.factor / dpr_; }
+
+QRectF TImage::pictureRect() const {
+  return QRectF(fit_.x / dpr_, fit_.y / dpr_, kPictureWidth * pictureScale(), kPictureHeight * pictureScale());
+}
+
+void TImage::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  Refit();
+}
+
+void TImage::Refit() {
+  const qreal dpr = devicePixelRatioF();
+  const PictureFit fit = FitPicture(int(std::floor(width() * dpr + 1e-6)), int(std::floor(height() * dpr + 1e-6)));
+  const bool same = fit == fit_ && dpr == dpr_;
+  fit_ = fit;
+  dpr_ = dpr;
+  if (Direct()) {
+    scaled_ = QImage();
+    return;
+  }
+  if (same && !scaled_.isNull()) return;
+  scaled_ = QImage(kPictureWidth * fit_.factor, kPictureHeight * fit_.factor, QImage::Format_RGB32);
+  scaled_.setDevicePixelRatio(dpr_);
+  if (picture_ && picture_->format() == QImage::Format_RGB32)
+    ScaleNearest(*picture_, picture_->rect(), scaled_, fit_.factor);
+  else
+    scaled_.fill(Qt::white);
+}
+
+void TImage::Present(const QRegion& changed) {
+  QRegion onWidget;
+  if (Direct()) {
+    onWidget = changed.translated(fit_.x, fit_.y);
+  } else {
+    for (const QRect& r : changed) {
+      if (picture_ && !scaled_.isNull()) ScaleNearest(*picture_, r, scaled_, fit_.factor);
+      const QRectF device(fit_.x + r.x() * fit_.factor, fit_.y + r.y() * fit_.factor, r.width() * fit_.factor,
+                          r.height() * fit_.factor);
+      QRect logical = QRectF(device.topLeft() / dpr_, device.size() / dpr_).toAlignedRect();
+      // Device pixels that straddle two of our units are repainted whole from either side.
+      if (dpr_ != std::floor(dpr_)) logical.adjust(-1, -1, 1, 1);
+      onWidget += logical;
+    }
+  }
   // repaint() paints synchronously: the frame is on screen before the next timer or key event.
-  repaint(changed.intersected(rect()));
+  const QRegion visible = onWidget.intersected(rect());
+  if (!visible.isEmpty()) repaint(visible);
 }
 
 void TImage::paintEvent(QPaintEvent* event) {
   QPainter painter(this);
-  if (!picture_) {
-    painter.fillRect(event->rect(), Qt::white);
-    return;
+  if (devicePixelRatioF() != dpr_) Refit();  // moved to a screen of another scale
+  const QRectF target = pictureRect();
+  for (const QRect& r : event->region()) {
+    painter.setClipRect(r);
+    if (!target.contains(QRectF(r))) painter.fillRect(r, Qt::black);
+    if (!picture_) {
+      painter.fillRect(target.intersected(QRectF(r)), Qt::white);
+    } else if (Direct()) {
+      const QRect inPicture = r.translated(-fit_.x, -fit_.y) & picture_->rect();
+      painter.drawImage(inPicture.topLeft() + QPoint(fit_.x, fit_.y), *picture_, inPicture);
+    } else {
+      // The scaled picture carries our device pixel ratio, so it lands one to one on the
+      // device pixels: no smoothing, no uneven blocks.
+      painter.drawImage(target, scaled_);
+    }
   }
-  const QRect r = event->rect();
-  painter.drawImage(r.topLeft(), *picture_, r);
 }
 
 }  // namespace zemblox

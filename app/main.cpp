@@ -9,6 +9,7 @@
 
 #include "app/error_trap.h"
 #include "app/image_view.h"
+#include "app/window_zoom.h"
 #include "audio/sound.h"
 #include "controls/bindings_file.h"
 #include "controls/key_codes.h"
@@ -64,6 +65,9 @@ TForm1::TForm1(QWidget* parent, GameMachine::SeedSource seeds)
   connect(Panel1->Button1, &QPushButton::clicked, this, &TForm1::Button1Click);
   connect(Panel1->Button2, &QPushButton::clicked, this, &TForm1::Button2Click);
 
+  zoom_ = new WindowZoom(this, Image1, Panel1, Panel1->geometry());
+  zoom_->SetRememberZoom(&RememberZoom);
+
   // Keys arrive through the filter that turns X11's auto-repeat back into one long press.
   keyFilter_ = new KeyFilter(this);
   connect(keyFilter_, &KeyFilter::keyDown, this, &TForm1::FormKeyDown);
@@ -84,6 +88,7 @@ TForm1::~TForm1() {
 void TForm1::FormCreate() {
   screen_ = std::make_unique<Screen>();
   screen_->SetPresent([this](const QRect& changed) { Image1->Present(changed); });
+  screen_->SetFooterNotes(QStringLiteral("Ctrl +/-  масштаб"), QStringLiteral("F11  весь экран"));
   Image1->setPicture(&screen_->windowImage());
 }
 
@@ -137,7 +142,18 @@ void TForm1::StartUpActivation() {
 
 void TForm1::FormActivate() { ProvUpdate(this); }
 
-void TForm1::keyPressEvent(QKeyEvent* e) { keyFilter_->press(*e); }
+void TForm1::keyPressEvent(QKeyEvent* e) {
+  // The zoom keys act beside the game's own handling, which ignores them where they act.
+  zoom_->KeyPressed(*e, VirtualKey(*e), machine_.screenState(), [this] {
+    // In the menu the next match's keys are those of the file; later, those in play.
+    if (machine_.screenState() != stMenu) return machine_.battle().keys;
+    KeyBindings keys{};
+    KeyCaptions captions;
+    zemblox::ReadMini(BindingsFilePath(), keys, captions);
+    return keys;
+  });
+  keyFilter_->press(*e);
+}
 
 void TForm1::keyReleaseEvent(QKeyEvent* e) { keyFilter_->release(*e); }
 

@@ -16,6 +16,7 @@ class Screen;
 class SetupPanel;
 class SoundChannels;
 class TImage;
+class WindowZoom;
 
 class TForm1 : public QWidget, public GameShell {
   Q_OBJECT
@@ -35,6 +36,8 @@ class TForm1 : public QWidget, public GameShell {
   SetupPanel* Panel1 = nullptr;
 
   GameMachine& machine() { return machine_; }
+  // The window's size on screen: zoom and full screen.
+  WindowZoom& zoom() { return *zoom_; }
 
   // The window's events, each handed on to the machine.
   void FormCreate();
@@ -86,6 +89,7 @@ class TForm1 : public QWidget, public GameShell {
   std::unique_ptr<SoundChannels> sounds_;
   GameMachine machine_;
   KeyFilter* keyFilter_ = nullptr;
+  WindowZoom* zoom_ = nullptr;
   int activations_ = 0;
   bool startUpActivated_ = false;
   bool menuWaitsForActivation_ = false;

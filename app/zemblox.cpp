@@ -3,6 +3,7 @@
 #include <QIcon>
 #include <QScreen>
 
+#include <algorithm>
 #include <cstdio>
 #include <string_view>
 #include <vector>
@@ -10,6 +11,7 @@
 #include "app/command_line.h"
 #include "app/error_trap.h"
 #include "app/main.h"
+#include "app/window_zoom.h"
 #include "app/qt_translations.h"
 #include "controls/oko.h"
 #include "zemblox_version.h"
@@ -37,12 +39,21 @@ int main(int argc, char** argv) {
   zemblox::InstallQtTranslations(QLocale::system());
 
   zemblox::TForm1 Form1;
+  // The zoom asked for on the command line holds for this run; the one picked with the keys is
+  // remembered. One too large for this screen becomes the largest that fits.
+  zemblox::WindowZoom& zoom = Form1.zoom();
+  const int wanted = line.zoom.value_or(std::max(1, zemblox::RememberedZoom()));
+  if (line.zoom && wanted > zoom.Largest())
+    std::fprintf(stderr, "zemblox: zoom %d does not fit on this screen; using %d\n", wanted, zoom.Largest());
+  zoom.SetZoom(wanted);
   if (QScreen* screen = QGuiApplication::primaryScreen()) {
     const QRect desk = screen->availableGeometry();
     Form1.move(desk.center() - QPoint(Form1.width() / 2, Form1.height() / 2));
   }
   // The key capture dialog exists from the start, hidden until a key button asks for it.
   zemblox::fOko = new zemblox::TfOko(&Form1);
+  zoom.AddDialog(zemblox::fOko);
+  if (line.fullscreen) zoom.SetFullScreen(true);
 
   Form1.show();
   Form1.activateWindow();

@@ -254,9 +254,34 @@ void Screen::Menuha(MenuPicture picture, int32_t menuItem) {
   CopyRect(backBuffer_, 0, 0, screen, 0, 0, kWindowWidth, kWindowHeight, RasterOp::Copy);
   MaskedDraw(backBuffer_, 101, Px(90 + 30 * int64_t{menuItem}), pic_.menuramka, pic_.menuramkamaska, 0, 0,
              kMenuFrameW, kMenuFrameH);
+  DrawFooterNotes(backBuffer_);
   CopyRect(windowImage_, 0, 0, backBuffer_, 0, 0, kWindowWidth, kWindowHeight, RasterOp::Copy);
   clockOnWindow_ = false;
   Present(kWholeWindow);
+}
+
+}  // namespace zemblox
+
+namespace zemblox {
+
+void Screen::SetFooterNotes(const QString& left, const QString& right) {
+  footerLeft_ = left;
+  footerRight_ = right;
+}
+
+void Screen::DrawFooterNotes(QImage& target) const {
+  if (footerLeft_.isEmpty() && footerRight_.isEmpty()) return;
+  // Rows 349..360 hold the footer; its middle carries the version, the ends are bare ground.
+  constexpr int kFooterBaseline = 358, kMargin = 4;
+  QFont font(QStringLiteral("Comic Sans MS"));
+  font.setPixelSize(10);
+  font.setStyleStrategy(QFont::NoAntialias);  // whole pixels, crisp at every zoom
+  const QFontMetrics metrics(font);
+  QPainter painter(&target);
+  painter.setFont(font);
+  painter.setPen(QColor(96, 112, 176));
+  painter.drawText(kMargin, kFooterBaseline, footerLeft_);
+  painter.drawText(kWindowWidth - kMargin - metrics.horizontalAdvance(footerRight_), kFooterBaseline, footerRight_);
 }
 
 }  // namespace zemblox

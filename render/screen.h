@@ -63,6 +63,10 @@ class Screen {
   // The whole window: the chosen menu picture with the selection frame round line menuItem.
   void Menuha(MenuPicture picture, int32_t menuItem);
 
+  // Short notes drawn into the ends of the menu's footer line, where the menu pictures show
+  // only their ground: left-aligned and right-aligned. Empty (the default) draws nothing.
+  void SetFooterNotes(const QString& left, const QString& right);
+
   // White text on an opaque black box with its top-left corner at (x, y) of the window image.
   // Returns the rectangle it changed; presenting it is the caller's business.
   QRect DrawText(int x, int y, const QString& text);
@@ -81,6 +85,7 @@ class Screen {
   // box's storage while the size stays the same.
   void RenderText(const QString& text, QImage& box) const;
   void DrawClock(int32_t minutes, int32_t seconds);
+  void DrawFooterNotes(QImage& target) const;
 
   PictureSource source_;
   Pictures pic_;
@@ -90,6 +95,7 @@ class Screen {
   QFont font_;
   QFontMetrics metrics_;
   std::function<void(const QRect&)> present_;
+  QString footerLeft_, footerRight_;
 
   // The clock changes once a second but is drawn every tick: its rendering is kept, and it is
   // copied to the window and presented only when the window does not already show it.

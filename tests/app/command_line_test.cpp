@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <vector>
 
 #include "zemblox_version.h"
@@ -46,20 +47,63 @@ INSTANTIATE_TEST_SUITE_P(
         LineCase{"PrefixIsNotEnough", {"--vers"}, Action::Fail, "unknown option '--vers'"},
         LineCase{"CaseMatters", {"--HELP"}, Action::Fail, "unknown option '--HELP'"},
         LineCase{"FlagWithValue", {"--version=2"}, Action::Fail, "option '--version' takes no value"},
-        LineCase{"UnknownWithValueNamesTheOption", {"--zoom=3"}, Action::Fail,
-                 "unknown option '--zoom'"},
+        LineCase{"UnknownWithValueNamesTheOption", {"--speed=3"}, Action::Fail,
+                 "unknown option '--speed'"},
         LineCase{"DoubleDashAlone", {"--"}, Action::Fail, "unknown option '--'"},
         LineCase{"PlainArgument", {"game.rep"}, Action::Fail, "unexpected argument 'game.rep'"},
         LineCase{"LoneDash", {"-"}, Action::Fail, "unexpected argument '-'"},
         LineCase{"EmptyArgument", {""}, Action::Fail, "unexpected argument ''"}),
     [](const testing::TestParamInfo<LineCase>& info) { return std::string(info.param.name); });
 
+struct ZoomCase {
+  std::vector<std::string_view> args;
+  std::optional<int> zoom;  // nothing: the line is refused
+  bool fullscreen;
+};
+
+class ZoomOptionCases : public testing::TestWithParam<ZoomCase> {};
+
+// A whole number of at least 1, however written; anything else is refused before any window.
+TEST_P(ZoomOptionCases, TakesWholeNumbersFromOne) {
+  const ZoomCase& c = GetParam();
+  const CommandLine line = ParseCommandLine(c.args);
+  if (!c.zoom && !c.fullscreen) {
+    EXPECT_EQ(line.action, Action::Fail);
+    EXPECT_TRUE(line.error.starts_with("option '--zoom' needs")) << line.error;
+    return;
+  }
+  EXPECT_EQ(line.action, Action::Play) << line.error;
+  EXPECT_EQ(line.zoom, c.zoom);
+  EXPECT_EQ(line.fullscreen, c.fullscreen);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ZoomOptionCases,
+    testing::Values(ZoomCase{{"--zoom", "3"}, 3, false}, ZoomCase{{"--zoom=2"}, 2, false},
+                    ZoomCase{{"--zoom", "1"}, 1, false}, ZoomCase{{"--zoom", "007"}, 7, false},
+                    // Larger than any screen: the window shrinks it to what fits.
+                    ZoomCase{{"--zoom", "99999999999999999999"}, kMaxZoomArgument, false},
+                    ZoomCase{{"--zoom", "1001"}, kMaxZoomArgument, false},
+                    ZoomCase{{"--fullscreen"}, std::nullopt, true},
+                    ZoomCase{{"--zoom", "2", "--fullscreen"}, 2, true},
+                    ZoomCase{{"--zoom", "abc"}, std::nullopt, false}, ZoomCase{{"--zoom", "0"}, std::nullopt, false},
+                    ZoomCase{{"--zoom", "000"}, std::nullopt, false}, ZoomCase{{"--zoom", "-2"}, std::nullopt, false},
+                    ZoomCase{{"--zoom", "2.5"}, std::nullopt, false}, ZoomCase{{"--zoom", " 2"}, std::nullopt, false},
+                    ZoomCase{{"--zoom", "2x"}, std::nullopt, false}, ZoomCase{{"--zoom="}, std::nullopt, false},
+                    ZoomCase{{"--zoom", "+3"}, std::nullopt, false}));
+
+TEST(CommandLineRespond, ABadZoomIsAnErrorWithStatus2) {
+  const CommandLineExit bad = Respond(ParseCommandLine(std::vector<std::string_view>{"--zoom", "big"}));
+  EXPECT_EQ(bad.status, 2);
+  EXPECT_EQ(bad.err, "zemblox: option '--zoom' needs a whole number of at least 1, not 'big'\n" + UsageText());
+}
+
 TEST(CommandLineRespond, HelpAndVersionGoToStdoutErrorsToStderrWithStatus2) {
   const CommandLineExit help = Respond(ParseCommandLine(std::vector<std::string_view>{"--help"}));
   EXPECT_EQ(help.status, 0);
   EXPECT_TRUE(help.err.empty());
   EXPECT_TRUE(help.out.starts_with("Usage: zemblox [OPTION]...\n")) << help.out;
-  for (const char* option : {"\n  --help ", "\n  --version "})
+  for (const char* option : {"\n  --help ", "\n  --version ", "\n  --zoom N ", "\n  --fullscreen "})
     EXPECT_NE(help.out.find(option), std::string::npos) << option;
 
   const CommandLineExit version =

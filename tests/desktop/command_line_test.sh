@@ -22,5 +22,8 @@ done <<'ROWS'
 --version|0|zemblox 1.2|
 --bogus|2||zemblox: unknown option '--bogus'
 --version extra|2||zemblox: unexpected argument 'extra'
+--zoom abc|2||zemblox: option '--zoom' needs a whole number of at least 1, not 'abc'
+--zoom 0|2||zemblox: option '--zoom' needs a whole number of at least 1, not '0'
+--zoom|2||zemblox: option '--zoom' needs a value
 ROWS
 exit $failed

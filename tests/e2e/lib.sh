@@ -16,11 +16,12 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# start_xvfb: a private X server on a display number it picks itself.
+# start_xvfb: a private X server on a display number it picks itself; XVFB_SCREEN gives its
+# size and depth (1024x768x24 unless set).
 start_xvfb() {
   local fifo="$E2E_TMP/displayfd"
   mkfifo "$fifo"
-  Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$fifo" 2>"$E2E_TMP/xvfb.log" &
+  Xvfb -displayfd 3 -screen 0 "${XVFB_SCREEN:-1024x768x24}" -nolisten tcp 3>"$fifo" 2>"$E2E_TMP/xvfb.log" &
   XVFB_PID=$!
   local num
   read -r -t 20 num <"$fifo" || fail "Xvfb did not start"
@@ -34,6 +35,16 @@ start_game() {
   env "$@" SDL_AUDIODRIVER="${SDL_AUDIODRIVER:-dummy}" "$bin" >"$E2E_TMP/game.log" 2>&1 &
   GAME_PID=$!
   note "game pid $GAME_PID"
+}
+
+# start_game_args BINARY ARGS...: the same with command-line arguments; GAME_ENV holds extra
+# NAME=VALUE words for the environment.
+start_game_args() {
+  local bin=$1; shift
+  # shellcheck disable=SC2086
+  env ${GAME_ENV:-} SDL_AUDIODRIVER="${SDL_AUDIODRIVER:-dummy}" "$bin" "$@" >"$E2E_TMP/game.log" 2>&1 &
+  GAME_PID=$!
+  note "game pid $GAME_PID: $*"
 }
 
 # wait_for SECONDS COMMAND...: retries the command until it succeeds or the deadline passes.
