@@ -276,6 +276,9 @@ void Screen::DrawFooterNotes(QImage& target) const {
   QFont font(QStringLiteral("Comic Sans MS"));
   font.setPixelSize(10);
   font.setStyleStrategy(QFont::NoAntialias);  // whole pixels, crisp at every zoom
+  // Hinting said outright: left to Qt, it changes with the desktop's scale, and so would these
+  // pixels.
+  font.setHintingPreference(QFont::PreferFullHinting);
   const QFontMetrics metrics(font);
   QPainter painter(&target);
   painter.setFont(font);
