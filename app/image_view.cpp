@@ -25,6 +25,37 @@ void ScaleNearest(const QImage& source, QRect rect, QImage& target, int factor) 
   }
 }
 
+QList<QRect> ChangedCells(const QImage& source, const QRect& rect, const QImage& scaled, int factor) {
+  QList<QRect> cells;
+  if (rect.isEmpty() || factor < 1 || scaled.width() < source.width() * factor ||
+      scaled.height() < source.height() * factor)
+    return cells;
+  constexpr int kCell = 16;
+  for (int top = rect.top() / kCell * kCell; top <= rect.bottom(); top += kCell) {
+    for (int left = rect.left() / kCell * kCell; left <= rect.right(); left += kCell) {
+      const QRect cell = QRect(left, top, kCell, kCell) & rect;
+      bool differs = false;
+      for (int y = cell.top(); y <= cell.bottom() && !differs; ++y) {
+        const auto* in = reinterpret_cast<const QRgb*>(source.constScanLine(y));
+        const auto* out = reinterpret_cast<const QRgb*>(scaled.constScanLine(y * factor));
+        for (int x = cell.left(); x <= cell.right(); ++x)
+          if (in[x] != out[x * factor]) {
+            differs = true;
+            break;
+          }
+      }
+      if (!differs) continue;
+      // Neighbours in a row travel as one rectangle.
+      if (!cells.isEmpty() && cells.back().top() == cell.top() && cells.back().height() == cell.height() &&
+          cells.back().right() + 1 == cell.left())
+        cells.back().setRight(cell.right());
+      else
+        cells.append(cell);
+    }
+  }
+  return cells;
+}
+
 TImage::TImage(QWidget* parent) : QWidget(parent) {
   // We paint every pixel ourselves: no background fill, no compositing with the parent.
   setAttribute(Qt::WA_OpaquePaintEvent);
@@ -74,15 +105,19 @@ void TImage::Present(const QRegion& changed) {
   QRegion onWidget;
   if (Direct()) {
     onWidget = changed.translated(fit_.x, fit_.y);
-  } else {
+  } else if (picture_ && !scaled_.isNull()) {
+    // Scaled, every changed pixel costs factor² on its way to the display: only the cells
+    // whose pixels differ from what the scaled picture holds are scaled and sent.
     for (const QRect& r : changed) {
-      if (picture_ && !scaled_.isNull()) ScaleNearest(*picture_, r, scaled_, fit_.factor);
-      const QRectF device(fit_.x + r.x() * fit_.factor, fit_.y + r.y() * fit_.factor, r.width() * fit_.factor,
-                          r.height() * fit_.factor);
-      QRect logical = QRectF(device.topLeft() / dpr_, device.size() / dpr_).toAlignedRect();
-      // Device pixels that straddle two of our units are repainted whole from either side.
-      if (dpr_ != std::floor(dpr_)) logical.adjust(-1, -1, 1, 1);
-      onWidget += logical;
+      for (const QRect& cell : ChangedCells(*picture_, r & picture_->rect(), scaled_, fit_.factor)) {
+        ScaleNearest(*picture_, cell, scaled_, fit_.factor);
+        const QRectF device(fit_.x + cell.x() * fit_.factor, fit_.y + cell.y() * fit_.factor,
+                            cell.width() * fit_.factor, cell.height() * fit_.factor);
+        QRect logical = QRectF(device.topLeft() / dpr_, device.size() / dpr_).toAlignedRect();
+        // Device pixels that straddle two of our units are repainted whole from either side.
+        if (dpr_ != std::floor(dpr_)) logical.adjust(-1, -1, 1, 1);
+        onWidget += logical;
+      }
     }
   }
   // repaint() paints synchronously: the frame is on screen before the next timer or key event.

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QImage>
+#include <QList>
 #include <QRect>
 #include <QRegion>
 #include <QWidget>
@@ -15,6 +16,10 @@ namespace zemblox {
 // pixel (x, y) fills target pixels (factor*x .. factor*x + factor - 1, same for y). Both RGB32;
 // rect is clipped to the source.
 void ScaleNearest(const QImage& source, QRect rect, QImage& target, int factor);
+
+// The parts of rect, in cells of 16 x 16 picture pixels, where source differs from what scaled
+// (source at factor, as ScaleNearest makes it) holds; neighbouring cells of a row joined.
+QList<QRect> ChangedCells(const QImage& source, const QRect& rect, const QImage& scaled, int factor);
 
 class TImage : public QWidget {
  public:

@@ -142,3 +142,64 @@ TEST(ScaleWidgetTree, GrowsPanelAndCaptionsAndComesBackExactly) {
 
 }  // namespace
 }  // namespace zemblox
+
+namespace zemblox {
+namespace {
+
+TEST(ChangedCells, FindsExactlyTheCellsThatDifferFromTheScaledPicture) {
+  QImage picture = Noise(64, 40);
+  for (int factor : {2, 3}) {
+    QImage scaled(64 * factor, 40 * factor, QImage::Format_RGB32);
+    ScaleNearest(picture, picture.rect(), scaled, factor);
+    EXPECT_TRUE(ChangedCells(picture, picture.rect(), scaled, factor).isEmpty());
+
+    QImage changed = picture;
+    changed.setPixel(17, 3, ~changed.pixel(17, 3));    // cell (1, 0)
+    changed.setPixel(47, 15, ~changed.pixel(47, 15));  // cell (2, 0): joins its left neighbour
+    changed.setPixel(63, 39, ~changed.pixel(63, 39));  // the last, partial cell
+    EXPECT_EQ(ChangedCells(changed, changed.rect(), scaled, factor),
+              (QList<QRect>{QRect(16, 0, 32, 16), QRect(48, 32, 16, 8)}));
+    // Only the asked part is looked at, and cells are cut to it.
+    EXPECT_EQ(ChangedCells(changed, QRect(10, 2, 10, 5), scaled, factor), (QList<QRect>{QRect(16, 2, 4, 5)}));
+    EXPECT_TRUE(ChangedCells(changed, QRect(0, 16, 40, 16), scaled, factor).isEmpty());
+  }
+}
+
+}  // namespace
+}  // namespace zemblox
+
+namespace zemblox {
+namespace {
+
+// What the player sees after a run of frames presented part by part: the last picture, in
+// whole blocks, centred, black round it, and nothing left over from earlier frames.
+TEST(TImage, ScaledViewShowsTheLatestPictureAfterPartialPresents) {
+  QImage picture = Noise(kPictureWidth, kPictureHeight);
+  TImage view(nullptr);
+  view.resize(3 * kPictureWidth + 40, 3 * kPictureHeight + 20);
+  view.setPicture(&picture);
+  view.Refit();
+  ASSERT_EQ(view.fit(), (PictureFit{3, 20, 10}));
+  uint32_t s = 99;
+  for (int frame = 0; frame < 20; ++frame) {
+    // A few tiles change each frame; the frame presents a larger area, as the arena copy does.
+    for (int i = 0; i < 3; ++i) {
+      s = s * 1664525u + 1013904223u;
+      const int x = int(s % kPictureWidth), y = int((s >> 12) % kPictureHeight);
+      for (int dy = 0; dy < 5 && y + dy < kPictureHeight; ++dy)
+        for (int dx = 0; dx < 7 && x + dx < kPictureWidth; ++dx) picture.setPixel(x + dx, y + dy, s | 0xff000000u);
+    }
+    view.Present(frame % 2 ? QRect(0, 30, 304, 304) : QRect(0, 0, 304, 364));
+  }
+  const QImage shown = view.grab().toImage().convertToFormat(QImage::Format_RGB32);
+  ASSERT_EQ(shown.size(), view.size());
+  for (int y = 0; y < shown.height(); ++y)
+    for (int x = 0; x < shown.width(); ++x) {
+      const QPoint p((x - 20) / 3, (y - 10) / 3);
+      const bool inside = x >= 20 && y >= 10 && picture.rect().contains(p);
+      ASSERT_EQ(shown.pixel(x, y), inside ? picture.pixel(p) : qRgb(0, 0, 0)) << x << "," << y;
+    }
+}
+
+}  // namespace
+}  // namespace zemblox
