@@ -4,6 +4,7 @@
 #include <QKeyEvent>
 #include <QScreen>
 #include <QVariant>
+#include <QWindow>
 #include <algorithm>
 #include <cmath>
 #include <string>
@@ -148,6 +149,11 @@ bool WindowZoom::KeyPressed(const QKeyEvent& event, uint16_t key, ScreenState st
 
 bool WindowZoom::eventFilter(QObject* watched, QEvent* event) {
   if (watched == window_ && event->type() == QEvent::Resize) Layout();
+  // A screen of another scale changes how many device pixels a picture pixel may take.
+  if (watched == window_ && event->type() == QEvent::Show && window_->windowHandle() && !watchingScreen_) {
+    watchingScreen_ = true;
+    connect(window_->windowHandle(), &QWindow::screenChanged, this, [this] { Layout(); });
+  }
   return QObject::eventFilter(watched, event);
 }
 

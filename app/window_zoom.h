@@ -61,6 +61,7 @@ class WindowZoom : public QObject {
   QList<QPointer<QWidget>> dialogs_;
   int zoom_ = 1;
   bool fullScreen_ = false;
+  bool watchingScreen_ = false;
   qreal appFontBase_ = 0;
   int appPixelBase_ = 0;
   std::function<void(int)> remember_;
