@@ -66,6 +66,29 @@ QT_SCALE_FACTOR=2|--zoom 1|608x728|2|0|0
 |--fullscreen|${SCREEN_W}x${SCREEN_H}|3|184|54
 ROWS
 
+note "a battle at a desktop scale of 1.5, drawn part by part: whole blocks, and what a full repaint shows"
+GAME_ENV="QT_SCALE_FACTOR=1.5" menu_up 3 0 0 --zoom 2
+key "$WIN" Return
+wait_for 5 pixel_is "$WIN" 2 2 "$STRIP_BLUE" || fail "no battle"
+hold "$WIN" h 0.5
+hold "$WIN" Left 0.5
+key "$WIN" Escape
+wait_for 5 pixel_is "$WIN" 30 $(( (30 + 140) * 3 )) "$STRIP_BLUE" || fail "no pause strip"
+shot "$WIN" "$E2E_TMP/parts.png"
+# Full screen and back: the whole window is painted afresh from the picture.
+key "$WIN" F11
+wait_for 5 size_is "$WIN" "${SCREEN_W}x${SCREEN_H}" || fail "F11 did not fill the screen"
+key "$WIN" F11
+wait_for 5 size_is "$WIN" 912x1092 || fail "F11 did not come back"
+wait_for 5 pixel_is "$WIN" 30 $(( (30 + 140) * 3 )) "$STRIP_BLUE" || fail "no pause strip after F11"
+shot "$WIN" "$E2E_TMP/whole.png"
+diff=$(compare -metric AE "$E2E_TMP/parts.png" "$E2E_TMP/whole.png" null: 2>&1) || true
+[ "$diff" = "0" ] || fail "the battle drawn part by part differs from a full repaint in $diff pixels"
+convert "$E2E_TMP/parts.png" -sample 304x364 -sample 912x1092 "$E2E_TMP/blocks.png"
+diff=$(compare -metric AE "$E2E_TMP/parts.png" "$E2E_TMP/blocks.png" null: 2>&1) || true
+[ "$diff" = "0" ] || fail "the battle is not in whole 3 x 3 blocks: $diff pixels"
+stop_game
+
 note "a zoom too large for the screen: the largest that fits, and a note"
 menu_up 3 0 0 --zoom 9
 size_is "$WIN" 912x1092 || fail "--zoom 9 did not become 3"
