@@ -11,7 +11,11 @@ GameMachine::GameMachine(GameShell& shell, SeedSource seeds)
       seeds_(std::move(seeds)),
       battle_([this](int32_t n) { return random_.Below(n); }, [this](int32_t n) { shell_.Plaing(n); }) {}
 
-void GameMachine::KeyDown(uint16_t key, bool /*autoRepeat*/) {
+void GameMachine::KeyDown(uint16_t key, bool autoRepeat) {
+  keysDown_.set(key);
+  // Enter's repeats do nothing where Enter moves between screens; the cursor keys keep
+  // repeating in the menu.
+  if (key == VK_RETURN && autoRepeat && (screenState_ == stMenu || screenState_ == stRoundOver)) return;
   switch (screenState_) {
     case stMenu:
       MenuKey(key);
@@ -60,11 +64,11 @@ void GameMachine::MenuKey(uint16_t key) {
 void GameMachine::BattleKey(uint16_t key) {
   for (int i = 0; i < 2; ++i) {
     const KeyBinding& k = battle_.keys[i];
-    if (key == k.up) PressControl(i, Control::Up);
-    if (key == k.down) PressControl(i, Control::Down);
-    if (key == k.left) PressControl(i, Control::Left);
-    if (key == k.right) PressControl(i, Control::Right);
-    if (key == k.bomb) PressControl(i, Control::Bomb);
+    if (key == k.up) Press(i, Control::Up);
+    if (key == k.down) Press(i, Control::Down);
+    if (key == k.left) Press(i, Control::Left);
+    if (key == k.right) Press(i, Control::Right);
+    if (key == k.bomb) Press(i, Control::Bomb);
   }
   // A binding on Esc itself first holds, then pauses.
   if (key == VK_ESCAPE) {
@@ -102,25 +106,61 @@ void GameMachine::PausedKey(uint16_t key) {
 
 // Releases count in every state, so no flag is ever left stuck.
 void GameMachine::KeyUp(uint16_t key) {
+  keysDown_.reset(key);
   for (int i = 0; i < 2; ++i) {
     const KeyBinding& k = battle_.keys[i];
-    if (key == k.up) ReleaseControl(i, Control::Up);
-    if (key == k.down) ReleaseControl(i, Control::Down);
-    if (key == k.left) ReleaseControl(i, Control::Left);
-    if (key == k.right) ReleaseControl(i, Control::Right);
-    if (key == k.bomb) ReleaseControl(i, Control::Bomb);
+    if (key == k.up) Release(i, Control::Up);
+    if (key == k.down) Release(i, Control::Down);
+    if (key == k.left) Release(i, Control::Left);
+    if (key == k.right) Release(i, Control::Right);
+    if (key == k.bomb) Release(i, Control::Bomb);
   }
 }
 
+void GameMachine::KeyObserved(uint16_t key, bool down) { keysDown_.set(key, down); }
+
 void GameMachine::PressControl(int player, Control control) {
+  if (screenState_ != stBattle || !battle_.players[player].alive) return;
+  heldFromOutside_[player][static_cast<size_t>(control)] = true;
+  Press(player, control);
+}
+
+void GameMachine::ReleaseControl(int player, Control control) {
+  heldFromOutside_[player][static_cast<size_t>(control)] = false;
+  Release(player, control);
+}
+
+void GameMachine::Press(int player, Control control) {
   if (screenState_ != stBattle || !battle_.players[player].alive) return;
   battle_.PressControl(player, control);
   if (observer_) observer_->ControlPressed(roundTick_, player, control);
 }
 
-void GameMachine::ReleaseControl(int player, Control control) {
+void GameMachine::Release(int player, Control control) {
   battle_.ReleaseControl(player, control);
   if (observer_) observer_->ControlReleased(roundTick_, player, control);
+}
+
+// A hold flag outlives the screens between rounds, as it should for a key still held; but a key
+// let go where no handler listened (on the setup panel, say) would leave its player walking.
+void GameMachine::ReleaseControlsNoLongerHeld() {
+  for (int i = 0; i < 2; ++i) {
+    const Player& p = battle_.players[i];
+    const KeyBinding& k = battle_.keys[i];
+    const struct {
+      Control control;
+      bool held;
+      uint16_t key;
+    } controls[] = {{Control::Up, p.holdUp, k.up},
+                    {Control::Down, p.holdDown, k.down},
+                    {Control::Left, p.holdLeft, k.left},
+                    {Control::Right, p.holdRight, k.right},
+                    {Control::Bomb, p.holdBomb, k.bomb}};
+    for (const auto& c : controls) {
+      if (c.held && !keysDown_.test(c.key) && !heldFromOutside_[i][static_cast<size_t>(c.control)])
+        Release(i, c.control);
+    }
+  }
 }
 
 void GameMachine::BattleTick() {
@@ -159,6 +199,7 @@ void GameMachine::PanelCancelled() {
 }
 
 void GameMachine::StartBattle() {
+  ReleaseControlsNoLongerHeld();
   roundSeed_ = seeds_();
   random_ = RoundRandom(roundSeed_);
   roundTick_ = 0;
