@@ -5,6 +5,22 @@
 #include "game/virtual_keys.h"
 
 namespace zemblox {
+namespace {
+
+// A player's controls in the order the key handlers test a key against them, each with the
+// binding that drives it and the flag it holds.
+struct ControlSlot {
+  Control control;
+  uint16_t KeyBinding::*key;
+  bool Player::*held;
+};
+constexpr ControlSlot kControlSlots[] = {{Control::Up, &KeyBinding::up, &Player::holdUp},
+                                         {Control::Down, &KeyBinding::down, &Player::holdDown},
+                                         {Control::Left, &KeyBinding::left, &Player::holdLeft},
+                                         {Control::Right, &KeyBinding::right, &Player::holdRight},
+                                         {Control::Bomb, &KeyBinding::bomb, &Player::holdBomb}};
+
+}  // namespace
 
 GameMachine::GameMachine(GameShell& shell, SeedSource seeds)
     : shell_(shell),
@@ -62,13 +78,11 @@ void GameMachine::MenuKey(uint16_t key) {
 }
 
 void GameMachine::BattleKey(uint16_t key) {
+  // One key bound to several controls, of one player or both, presses every one of them.
   for (int i = 0; i < 2; ++i) {
-    const KeyBinding& k = battle_.keys[i];
-    if (key == k.up) Press(i, Control::Up);
-    if (key == k.down) Press(i, Control::Down);
-    if (key == k.left) Press(i, Control::Left);
-    if (key == k.right) Press(i, Control::Right);
-    if (key == k.bomb) Press(i, Control::Bomb);
+    for (const ControlSlot& slot : kControlSlots) {
+      if (key == battle_.keys[i].*slot.key) Press(i, slot.control);
+    }
   }
   // A binding on Esc itself first holds, then pauses.
   if (key == VK_ESCAPE) {
@@ -108,12 +122,9 @@ void GameMachine::PausedKey(uint16_t key) {
 void GameMachine::KeyUp(uint16_t key) {
   keysDown_.reset(key);
   for (int i = 0; i < 2; ++i) {
-    const KeyBinding& k = battle_.keys[i];
-    if (key == k.up) Release(i, Control::Up);
-    if (key == k.down) Release(i, Control::Down);
-    if (key == k.left) Release(i, Control::Left);
-    if (key == k.right) Release(i, Control::Right);
-    if (key == k.bomb) Release(i, Control::Bomb);
+    for (const ControlSlot& slot : kControlSlots) {
+      if (key == battle_.keys[i].*slot.key) Release(i, slot.control);
+    }
   }
 }
 
@@ -145,20 +156,11 @@ void GameMachine::Release(int player, Control control) {
 // let go where no handler listened (on the setup panel, say) would leave its player walking.
 void GameMachine::ReleaseControlsNoLongerHeld() {
   for (int i = 0; i < 2; ++i) {
-    const Player& p = battle_.players[i];
-    const KeyBinding& k = battle_.keys[i];
-    const struct {
-      Control control;
-      bool held;
-      uint16_t key;
-    } controls[] = {{Control::Up, p.holdUp, k.up},
-                    {Control::Down, p.holdDown, k.down},
-                    {Control::Left, p.holdLeft, k.left},
-                    {Control::Right, p.holdRight, k.right},
-                    {Control::Bomb, p.holdBomb, k.bomb}};
-    for (const auto& c : controls) {
-      if (c.held && !keysDown_.test(c.key) && !heldFromOutside_[i][static_cast<size_t>(c.control)])
-        Release(i, c.control);
+    for (const ControlSlot& slot : kControlSlots) {
+      const bool held = battle_.players[i].*slot.held;
+      const bool stillDown =
+          keysDown_.test(battle_.keys[i].*slot.key) || heldFromOutside_[i][static_cast<size_t>(slot.control)];
+      if (held && !stillDown) Release(i, slot.control);
     }
   }
 }
