@@ -25,7 +25,8 @@ void Inform(CommandLine& line, CommandLine::Action action) {
 // A whole number of at least 1, digits only. Numbers beyond any screen are kept as the largest
 // we take, and the window then picks the largest factor that fits.
 void ReadZoom(CommandLine& line, std::string_view value) {
-  const bool digits = !value.empty() && std::all_of(value.begin(), value.end(), [](char c) { return c >= '0' && c <= '9'; });
+  const bool digits =
+      !value.empty() && std::all_of(value.begin(), value.end(), [](char c) { return c >= '0' && c <= '9'; });
   const size_t first = value.find_first_not_of('0');
   if (!digits || first == std::string_view::npos) {
     line.action = CommandLine::Action::Fail;
@@ -33,7 +34,8 @@ void ReadZoom(CommandLine& line, std::string_view value) {
     return;
   }
   const std::string_view significant = value.substr(first);
-  line.zoom = significant.size() > 4 ? kMaxZoomArgument : std::min(kMaxZoomArgument, std::stoi(std::string(significant)));
+  line.zoom = significant.size() > 4 ? kMaxZoomArgument
+                                     : std::min(kMaxZoomArgument, std::stoi(std::string(significant)));
 }
 
 constexpr std::array kOptions{

@@ -74,7 +74,8 @@ PictureFit TImage::fit() const { return fit_; }
 qreal TImage::pictureScale() const { return fit_.factor / dpr_; }
 
 QRectF TImage::pictureRect() const {
-  return QRectF(fit_.x / dpr_, fit_.y / dpr_, kPictureWidth * pictureScale(), kPictureHeight * pictureScale());
+  return QRectF(fit_.x / dpr_, fit_.y / dpr_, kPictureWidth * pictureScale(),
+                kPictureHeight * pictureScale());
 }
 
 void TImage::resizeEvent(QResizeEvent* event) {
@@ -84,7 +85,8 @@ void TImage::resizeEvent(QResizeEvent* event) {
 
 void TImage::Refit() {
   const qreal dpr = devicePixelRatioF();
-  const PictureFit fit = FitPicture(int(std::floor(width() * dpr + 1e-6)), int(std::floor(height() * dpr + 1e-6)));
+  const PictureFit fit =
+      FitPicture(int(std::floor(width() * dpr + 1e-6)), int(std::floor(height() * dpr + 1e-6)));
   const bool same = fit == fit_ && dpr == dpr_;
   fit_ = fit;
   dpr_ = dpr;

@@ -26,7 +26,8 @@ int Scaled(int v, qreal factor) { return int(std::lround(v * factor)); }
 QRect ScaledRect(const QRect& r, qreal factor) {
   // Edges, not sizes, are scaled, so that neighbours that touched still touch.
   const int left = Scaled(r.left(), factor), top = Scaled(r.top(), factor);
-  return QRect(QPoint(left, top), QPoint(Scaled(r.right() + 1, factor) - 1, Scaled(r.bottom() + 1, factor) - 1));
+  return QRect(QPoint(left, top),
+               QPoint(Scaled(r.right() + 1, factor) - 1, Scaled(r.bottom() + 1, factor) - 1));
 }
 
 template <typename T>
@@ -89,8 +90,10 @@ void WindowZoom::SetZoom(int zoom) {
     frame.moveCenter(centre + (window_->frameGeometry().center() - window_->geometry().center()));
     if (const QScreen* screen = window_->screen()) {
       const QRect available = screen->availableGeometry();
-      frame.moveLeft(std::max(available.left(), std::min(frame.left(), available.right() + 1 - frame.width())));
-      frame.moveTop(std::max(available.top(), std::min(frame.top(), available.bottom() + 1 - frame.height())));
+      frame.moveLeft(
+          std::max(available.left(), std::min(frame.left(), available.right() + 1 - frame.width())));
+      frame.moveTop(
+          std::max(available.top(), std::min(frame.top(), available.bottom() + 1 - frame.height())));
     }
     window_->move(frame.topLeft());
   }
@@ -128,23 +131,19 @@ bool WindowZoom::KeyPressed(const QKeyEvent& event, uint16_t key, ScreenState st
   if (event.isAutoRepeat()) return false;
   const bool ctrl = event.modifiers() & Qt::ControlModifier;
   // The bindings are looked up only for the few keys that could mean a zoom.
-  if (ZoomCommandFor(key, ctrl, state, KeyBindings{}) == ZoomCommand::None) return false;
-  switch (ZoomCommandFor(key, ctrl, state, bindings())) {
-    case ZoomCommand::None:
-      return false;
-    case ZoomCommand::FullScreen:
-      SetFullScreen(!fullScreen_);
-      return true;
-    case ZoomCommand::In:
-    case ZoomCommand::Out: {
-      if (fullScreen_) return false;  // full screen is already as large as it gets
-      const int before = zoom_;
-      SetZoom(zoom_ + (ZoomCommandFor(key, ctrl, state, KeyBindings{}) == ZoomCommand::In ? 1 : -1));
-      if (zoom_ != before && remember_) remember_(zoom_);
-      return zoom_ != before;
-    }
+  const ZoomCommand asked = ZoomCommandFor(key, ctrl, state, KeyBindings{});
+  if (asked == ZoomCommand::None || ZoomCommandFor(key, ctrl, state, bindings()) == ZoomCommand::None)
+    return false;
+  if (asked == ZoomCommand::FullScreen) {
+    SetFullScreen(!fullScreen_);
+    return true;
   }
-  return false;
+  if (fullScreen_) return false;  // full screen is already as large as it gets
+  const int before = zoom_;
+  SetZoom(zoom_ + (asked == ZoomCommand::In ? 1 : -1));
+  if (zoom_ == before) return false;
+  if (remember_) remember_(zoom_);
+  return true;
 }
 
 bool WindowZoom::eventFilter(QObject* watched, QEvent* event) {

@@ -11,8 +11,8 @@
 #include "app/command_line.h"
 #include "app/error_trap.h"
 #include "app/main.h"
-#include "app/window_zoom.h"
 #include "app/qt_translations.h"
+#include "app/window_zoom.h"
 #include "controls/oko.h"
 #include "zemblox_version.h"
 

@@ -284,7 +284,8 @@ void Screen::DrawFooterNotes(QImage& target) const {
   painter.setFont(font);
   painter.setPen(QColor(96, 112, 176));
   painter.drawText(kMargin, kFooterBaseline, footerLeft_);
-  painter.drawText(kWindowWidth - kMargin - metrics.horizontalAdvance(footerRight_), kFooterBaseline, footerRight_);
+  painter.drawText(kWindowWidth - kMargin - metrics.horizontalAdvance(footerRight_), kFooterBaseline,
+                   footerRight_);
 }
 
 }  // namespace zemblox

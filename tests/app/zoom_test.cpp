@@ -1,8 +1,9 @@
+#include <gtest/gtest.h>
+
 #include <QApplication>
 #include <QFontMetrics>
 #include <QLabel>
 #include <QPushButton>
-#include <gtest/gtest.h>
 
 #include "app/image_view.h"
 #include "app/window_zoom.h"
@@ -21,14 +22,14 @@ struct FitCase {
 
 TEST(FitPicture, LargestWholeFactorCentred) {
   const FitCase cases[] = {
-      {304, 364, {1, 0, 0}},      // the window as it always was
-      {912, 1092, {3, 0, 0}},     // zoom 3, or zoom 2 at a scale of 1.5
-      {456, 546, {1, 76, 91}},    // zoom 1 at 1.5: only 1 fits whole, centred
-      {760, 910, {2, 76, 91}},    // zoom 2 at 1.25
-      {1920, 1080, {2, 656, 176}},  // full HD full screen
+      {304, 364, {1, 0, 0}},         // the window as it always was
+      {912, 1092, {3, 0, 0}},        // zoom 3, or zoom 2 at a scale of 1.5
+      {456, 546, {1, 76, 91}},       // zoom 1 at 1.5: only 1 fits whole, centred
+      {760, 910, {2, 76, 91}},       // zoom 2 at 1.25
+      {1920, 1080, {2, 656, 176}},   // full HD full screen
       {3840, 2160, {5, 1160, 170}},  // 4K full screen
-      {911, 1092, {2, 151, 182}},   // one device pixel short of 3
-      {200, 200, {1, -52, -82}},    // smaller than the picture: its middle shows
+      {911, 1092, {2, 151, 182}},    // one device pixel short of 3
+      {200, 200, {1, -52, -82}},     // smaller than the picture: its middle shows
   };
   for (const FitCase& c : cases) EXPECT_EQ(FitPicture(c.w, c.h), c.fit) << c.w << "x" << c.h;
 }
@@ -130,8 +131,10 @@ TEST(ScaleWidgetTree, GrowsPanelAndCaptionsAndComesBackExactly) {
   const int titlePixels = panel.Label9->font().pixelSize();
 
   ScaleWidgetTree(&panel, 3);
-  EXPECT_EQ(panel.SpeedButton(1)->geometry(), QRect(button.x() * 3, button.y() * 3, button.width() * 3, button.height() * 3));
-  EXPECT_EQ(panel.Button1->geometry(), QRect(done.x() * 3, done.y() * 3, done.width() * 3, done.height() * 3));
+  EXPECT_EQ(panel.SpeedButton(1)->geometry(),
+            QRect(button.x() * 3, button.y() * 3, button.width() * 3, button.height() * 3));
+  EXPECT_EQ(panel.Button1->geometry(),
+            QRect(done.x() * 3, done.y() * 3, done.width() * 3, done.height() * 3));
   EXPECT_EQ(panel.Label9->font().pixelSize(), titlePixels * 3);
 
   ScaleWidgetTree(&panel, 1);
@@ -187,7 +190,8 @@ TEST(TImage, ScaledViewShowsTheLatestPictureAfterPartialPresents) {
       s = s * 1664525u + 1013904223u;
       const int x = int(s % kPictureWidth), y = int((s >> 12) % kPictureHeight);
       for (int dy = 0; dy < 5 && y + dy < kPictureHeight; ++dy)
-        for (int dx = 0; dx < 7 && x + dx < kPictureWidth; ++dx) picture.setPixel(x + dx, y + dy, s | 0xff000000u);
+        for (int dx = 0; dx < 7 && x + dx < kPictureWidth; ++dx)
+          picture.setPixel(x + dx, y + dy, s | 0xff000000u);
     }
     view.Present(frame % 2 ? QRect(0, 30, 304, 304) : QRect(0, 0, 304, 364));
   }

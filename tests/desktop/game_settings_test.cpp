@@ -31,7 +31,8 @@ class GameSettingsTest : public testing::Test {
 };
 
 TEST_F(GameSettingsTest, ReadsWholeNumbersAndRefusesTheRest) {
-  Put("# the game's own settings\r\n zoom = 3 \nbad line\nempty=\nbig=99999999999\nneg=-1\nfrac=2.5\nlate=1\nlate=4\n");
+  Put("# the game's own settings\r\n zoom = 3 \nbad "
+      "line\nempty=\nbig=99999999999\nneg=-1\nfrac=2.5\nlate=1\nlate=4\n");
   const GameSettings s = GameSettings::Load(file);
   EXPECT_EQ(s.GetInt("zoom", 1, 1000), 3);
   EXPECT_EQ(s.GetInt("late", 1, 1000), 4);  // the last line of a key wins
