@@ -45,7 +45,7 @@ battle() {
     'BEGIN { s = ns / 1e9; printf "%.2f %.2f %.2f\n", 100*(g+x)/hz/s, 100*g/hz/s, 100*x/hz/s }'
 }
 
-start_xvfb -noreset >/dev/null  # no reset between one game and the next
+start_xvfb >/dev/null
 one=() three=()
 for ((r = 1; r <= ROUNDS; r++)); do
   read -r a ag ax < <(battle 1); one+=("$a")

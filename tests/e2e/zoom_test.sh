@@ -10,9 +10,7 @@ GAME=$(game_copy "$1")
 DATA="$E2E_TMP/game/data"
 NAME="Zemblox v.1.2"
 
-# One server for several games in turn: no reset when one game has gone and the next is not yet
-# connected, a moment in which a new game cannot reach the display.
-start_xvfb -noreset
+start_xvfb
 
 stop_game() {
   kill "$GAME_PID" 2>/dev/null || true
