@@ -70,6 +70,7 @@ class GameMachine {
   void BattleKey(uint16_t key);
   void RoundOverKey(uint16_t key);
   void PausedKey(uint16_t key);
+  void ResetForMatch();
 
   GameShell& shell_;
   SeedSource seeds_;
