@@ -231,18 +231,13 @@ void TForm1::PlayReplayFile() {
   }
 }
 
-// Back to the game as it stood: the menu after a watched match, or the round's last picture
-// and banner after an instant replay, however far it got.
+// Back to the menu after a watched match. An instant replay has drawn the round's last picture
+// and its banner again by itself.
 void TForm1::ReplayFinished() {
-  if (machine_.screenState() == stMenu) {
-    machine_.Menuha();
-  } else if (machine_.screenState() == stRoundOver && recorder_->HasRound()) {
-    screen_->DrawHeader(recorder_->roundStartState());
-    screen_->DrawFrame(machine_.battle());
-    screen_->DrawRoundBanner(static_cast<int32_t>(recorder_->round().end.outcome));
-  }
+  if (machine_.screenState() == stMenu) machine_.Menuha();
   UpdateFooter();
 }
+
 void TForm1::Timer1Timer() { machine_.BattleTick(); }
 void TForm1::TimerOgrTimer() { machine_.ClockTick(); }
 void TForm1::Timer2Timer() { machine_.EndRound(); }

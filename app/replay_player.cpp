@@ -102,9 +102,21 @@ void ReplayPlayer::Advance() {
   }
 }
 
+// Runs the rest of the round unseen but for its last tick, which draws the round's last picture
+// and its banner just as the game did.
+void ReplayPlayer::SkipToEnd() {
+  if (!cursor_ || cursor_->Done()) return;
+  const uint32_t last = replay::RoundTicks(match_.rounds[round_]);
+  playback_->SetShown(false);
+  while (cursor_->Tick() + 1 < last) cursor_->Step(*playback_);
+  playback_->SetShown(true);
+  cursor_->Step(*playback_);
+}
+
 bool ReplayPlayer::KeyDown(uint16_t key) {
   if (mode_ == Mode::Idle) return false;
   if (key == kLeaveKey) {
+    if (mode_ == Mode::RoundEnd) SkipToEnd();
     Stop();
     return true;
   }

@@ -66,6 +66,7 @@ class ReplayPlayer : public QObject {
  private:
   enum class Mode { Idle, Match, RoundEnd };
   void Advance();
+  void SkipToEnd();
   void StartRound(size_t n);
   void ApplySpeed();
 

@@ -9,6 +9,13 @@ REPLAYS="$(dirname "$GAME")/data/replays"
 NAME="Zemblox v.1.2"
 BANNER_RED="255,0,0"
 
+# play_replay FILE: the game showing a replay, as start_game runs it.
+play_replay() {
+  SDL_AUDIODRIVER="${SDL_AUDIODRIVER:-dummy}" "$GAME" --replay "$1" >"$E2E_TMP/game.log" 2>&1 &
+  GAME_PID=$!
+  note "replay pid $GAME_PID"
+}
+
 start_xvfb
 start_game "$GAME"
 wait_for 20 window_by_name "$NAME" || fail "no game window"
@@ -30,6 +37,7 @@ wait_for 5 pixel_isnt "$WIN" 2 160 "$BANNER_RED" || fail "the instant replay did
 shot "$WIN" "$E2E_TMP/instant.png"
 wait_for 20 pixel_is "$WIN" 2 160 "$BANNER_RED" || fail "no banner after the instant replay"
 shot "$WIN" "$E2E_TMP/banner2.png"
+cp "$E2E_TMP/banner.png" "$E2E_TMP/banner2.png" "$E2E_TMP/instant.png" /tmp/ 2>/dev/null || true
 same_area "$E2E_TMP/banner.png" "$E2E_TMP/banner2.png" 304x364+0+0 || fail "the banner came back otherwise"
 
 note "the next round, left from the pause; then quit from the menu"
@@ -55,7 +63,7 @@ echo "$CHECK"
 [[ "$CHECK" =~ ^rounds\ 2\ wins\ 0:1\ ticks\ [0-9]+$ ]] || fail "the check does not show player 2's win: $CHECK"
 
 note "the replay in the window: the figures move"
-start_game "$GAME" --replay "$FILE"
+play_replay "$FILE"
 wait_for 20 window_by_name "$NAME" || fail "no window for the replay"
 WIN=$(window_by_name "$NAME")
 wait_for 10 pixel_is "$WIN" 120 2 "$STRIP_BLUE" || fail "the replay shows no battle"
@@ -73,7 +81,7 @@ set +e; OUT=$("$GAME" --replay "$E2E_TMP/cut.zrp" --check 2>&1); STATUS=$?; set 
 echo "$OUT"
 [ "$STATUS" = 1 ] || fail "--check of a damaged file exited $STATUS"
 [ "$(echo "$OUT" | wc -l)" = 1 ] || fail "more than one line for a damaged file"
-start_game "$GAME" --replay "$E2E_TMP/cut.zrp"
+play_replay "$E2E_TMP/cut.zrp"
 wait_for 20 window_by_name "Zemblox v\\.1\\.2\\." || fail "no message box for a damaged file"
 BOX=$(window_by_name "Zemblox v\\.1\\.2\\.")
 key "$BOX" Return
