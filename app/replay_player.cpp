@@ -80,6 +80,7 @@ void ReplayPlayer::ApplySpeed() {
 }
 
 void ReplayPlayer::Fire() {
+  if (paused_) return;
   for (int i = 0; i < kSpeeds[speed_].steps && mode_ != Mode::Idle; ++i) Advance();
 }
 

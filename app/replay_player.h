@@ -46,6 +46,9 @@ class ReplayPlayer : public QObject {
   // The first tick that differed from the recording, if any did.
   const std::optional<replay::Divergence>& divergence() const { return divergence_; }
   size_t roundIndex() const { return round_; }
+  // Ticks run in the round shown, and whether it has reached its end.
+  uint32_t tick() const { return cursor_ ? cursor_->Tick() : 0; }
+  bool roundOver() const { return cursor_ && cursor_->Done(); }
   size_t roundCount() const { return match_.rounds.size(); }
 
   // A key of the window while playing. Returns false for a key the player has no use for.
