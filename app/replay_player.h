@@ -12,6 +12,7 @@
 #include <optional>
 
 #include "game/machine_playback.h"
+#include "game/virtual_keys.h"
 #include "replay/replay_playback.h"
 #include "replay/replay_types.h"
 
@@ -22,9 +23,9 @@ class ReplayPlayer : public QObject {
 
  public:
   // The keys of a match being watched.
-  static constexpr uint16_t kPauseKey = ' ';
-  static constexpr uint16_t kStepKey = 39;  // Right
-  static constexpr uint16_t kLeaveKey = 27;  // Esc
+  static constexpr uint16_t kPauseKey = VK_SPACE;
+  static constexpr uint16_t kStepKey = VK_RIGHT;
+  static constexpr uint16_t kLeaveKey = VK_ESCAPE;
   // '1' to '4': half, normal, double and quadruple speed.
 
   // How long each round's banner stays before the next round, in ticks at the speed chosen.
