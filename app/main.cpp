@@ -19,10 +19,10 @@
 #include "controls/setup_panel.h"
 #include "desktop/game_folders.h"
 #include "game/match_recorder.h"
-#include "game/virtual_keys.h"
-#include "replay/replay_format.h"
 #include "game/round_random.h"
+#include "game/virtual_keys.h"
 #include "render/screen.h"
+#include "replay/replay_format.h"
 #include "update/prov_update.h"
 #include "zemblox_version.h"
 
@@ -86,7 +86,8 @@ TForm1::TForm1(QWidget* parent, GameMachine::SeedSource seeds, QString replayFil
   sounds_ = std::make_unique<SoundChannels>();
 
   // Every match goes to the replays folder as it is played.
-  recorder_ = std::make_unique<MatchRecorder>(machine_, GameFoldersOfThisProcess().replaysFolder().string(), kVersion);
+  recorder_ = std::make_unique<MatchRecorder>(machine_, GameFoldersOfThisProcess().replaysFolder().string(),
+                                              kVersion);
   machine_.SetObserver(recorder_.get());
   player_ = new ReplayPlayer(*this, this);
   connect(player_, &ReplayPlayer::statusChanged, this, &TForm1::UpdateFooter);
@@ -174,7 +175,8 @@ void TForm1::FormKeyDown(uint16_t key, bool autoRepeat) {
   }
   if (machine_.screenState() == stRoundOver && key == instantReplayKey() && recorder_->HasRound() &&
       recorder_->round().finished) {
-    if (!autoRepeat) player_->PlayRoundEnd(recorder_->round(), recorder_->roundStartState(), kInstantReplayTicks);
+    if (!autoRepeat)
+      player_->PlayRoundEnd(recorder_->round(), recorder_->roundStartState(), kInstantReplayTicks);
     return;
   }
   machine_.KeyDown(key, autoRepeat);
@@ -187,13 +189,14 @@ void TForm1::FormKeyUp(uint16_t key) {
 }
 
 uint16_t TForm1::instantReplayKey() const {
-  static constexpr uint16_t kCandidates[] = {VK_BACK, VK_TAB, VK_INSERT, VK_HOME, VK_END, VK_DELETE, VK_PRIOR,
-                                             VK_NEXT, VK_F1 + 1, VK_F1 + 2, VK_F1 + 3, VK_F1 + 4, VK_F1 + 5};
+  static constexpr uint16_t kCandidates[] = {VK_BACK,   VK_TAB,    VK_INSERT, VK_HOME,   VK_END,
+                                             VK_DELETE, VK_PRIOR,  VK_NEXT,   VK_F1 + 1, VK_F1 + 2,
+                                             VK_F1 + 3, VK_F1 + 4, VK_F1 + 5};
   const KeyBindings& keys = machine_.battle().keys;
   for (uint16_t key : kCandidates) {
     bool bound = false;
-    for (const KeyBinding& k : keys) bound = bound || key == k.up || key == k.down || key == k.left ||
-                                             key == k.right || key == k.bomb;
+    for (const KeyBinding& k : keys)
+      bound = bound || key == k.up || key == k.down || key == k.left || key == k.right || key == k.bomb;
     if (!bound) return key;
   }
   return VK_F1 + 6;  // ten bindings cannot take all thirteen above

@@ -40,7 +40,8 @@ void ReplayPlayer::PlayMatch(replay::Replay match) {
   ApplySpeed();
 }
 
-void ReplayPlayer::PlayRoundEnd(const replay::RoundRecord& round, const BattleState& setUp, uint32_t lastTicks) {
+void ReplayPlayer::PlayRoundEnd(const replay::RoundRecord& round, const BattleState& setUp,
+                                uint32_t lastTicks) {
   Stop();
   match_ = replay::Replay{};
   match_.rounds.push_back(round);

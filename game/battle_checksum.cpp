@@ -42,9 +42,9 @@ uint64_t BattleChecksum(const BattleState& s) {
 
 uint8_t HoldFlags(const Player& p) {
   using namespace replay;
-  return static_cast<uint8_t>((p.holdUp ? HoldUp : 0) | (p.holdDown ? HoldDown : 0) | (p.holdLeft ? HoldLeft : 0) |
-                              (p.holdRight ? HoldRight : 0) | (p.holdBomb ? HoldBomb : 0) |
-                              (p.verticalFirst ? HoldVerticalFirst : 0));
+  return static_cast<uint8_t>((p.holdUp ? HoldUp : 0) | (p.holdDown ? HoldDown : 0) |
+                              (p.holdLeft ? HoldLeft : 0) | (p.holdRight ? HoldRight : 0) |
+                              (p.holdBomb ? HoldBomb : 0) | (p.verticalFirst ? HoldVerticalFirst : 0));
 }
 
 void SetHoldFlags(Player& p, uint8_t f) {

@@ -30,9 +30,15 @@ void MachinePlayback::StartRound(const replay::RoundStart& start) {
   if (machine_.screenState() == stBattle) Key(VK_ESCAPE);
   for (int step = 0; step < 4 && machine_.screenState() != stBattle; ++step) {
     switch (machine_.screenState()) {
-      case stPaused: Key(VK_F10); break;
-      case stControls: machine_.PanelCancelled(); break;
-      default: Key(VK_RETURN); break;
+      case stPaused:
+        Key(VK_F10);
+        break;
+      case stControls:
+        machine_.PanelCancelled();
+        break;
+      default:
+        Key(VK_RETURN);
+        break;
     }
   }
   if (startState_) {

@@ -51,12 +51,22 @@ class MachinePlayback {
     bool shown = true;
     void StartTimer(BattleTimer) override {}
     void StopTimer(BattleTimer) override {}
-    void DrawHeader(const BattleState& b) override { if (On()) show->DrawHeader(b); }
-    void DrawFrame(const BattleState& b) override { if (On()) show->DrawFrame(b); }
-    void DrawRoundBanner(int32_t band) override { if (On()) show->DrawRoundBanner(band); }
-    void DrawPauseBanner() override { if (On()) show->DrawPauseBanner(); }
+    void DrawHeader(const BattleState& b) override {
+      if (On()) show->DrawHeader(b);
+    }
+    void DrawFrame(const BattleState& b) override {
+      if (On()) show->DrawFrame(b);
+    }
+    void DrawRoundBanner(int32_t band) override {
+      if (On()) show->DrawRoundBanner(band);
+    }
+    void DrawPauseBanner() override {
+      if (On()) show->DrawPauseBanner();
+    }
     void DrawMenu(MenuPicture, int32_t) override {}
-    void Plaing(int32_t n) override { if (On()) show->Plaing(n); }
+    void Plaing(int32_t n) override {
+      if (On()) show->Plaing(n);
+    }
     void PrepareSounds() override {}
     KeyBindings ReadMini() override { return {}; }
     void WriteMini(const KeyBindings&) override {}

@@ -11,7 +11,8 @@ namespace zemblox {
 
 using namespace replay;
 
-MatchRecorder::MatchRecorder(const GameMachine& machine, std::string folder, std::string gameVersion, Clock clock)
+MatchRecorder::MatchRecorder(const GameMachine& machine, std::string folder, std::string gameVersion,
+                             Clock clock)
     : machine_(machine),
       folder_(std::move(folder)),
       gameVersion_(std::move(gameVersion)),
@@ -43,7 +44,8 @@ void MatchRecorder::MatchStarted() {
     NewReplayFile file = CreateReplayFile(folder_, clock_());
     path_ = file.path;
     error_.clear();
-    writer_ = std::make_unique<ReplayWriter>(file.fd, MatchHeader{gameVersion_, static_cast<int64_t>(clock_())});
+    writer_ =
+        std::make_unique<ReplayWriter>(file.fd, MatchHeader{gameVersion_, static_cast<int64_t>(clock_())});
     PruneReplays(folder_, kKeptReplays, path_);
   } catch (const std::exception& e) {
     error_ = e.what();
@@ -75,18 +77,32 @@ void MatchRecorder::Event(int32_t tick, EventKind kind, int player, Control cont
   round_.events.push_back({t, kind, static_cast<uint8_t>(player), control});
   Write([&](ReplayWriter& w) {
     switch (kind) {
-      case EventKind::Press: w.Press(t, player, control); break;
-      case EventKind::Release: w.Release(t, player, control); break;
-      case EventKind::Clock: w.Clock(t); break;
-      case EventKind::Pause: w.Pause(t); break;
-      case EventKind::Resume: w.Resume(t); break;
+      case EventKind::Press:
+        w.Press(t, player, control);
+        break;
+      case EventKind::Release:
+        w.Release(t, player, control);
+        break;
+      case EventKind::Clock:
+        w.Clock(t);
+        break;
+      case EventKind::Pause:
+        w.Pause(t);
+        break;
+      case EventKind::Resume:
+        w.Resume(t);
+        break;
     }
   });
 }
 
-void MatchRecorder::ControlPressed(int32_t tick, int player, Control c) { Event(tick, EventKind::Press, player, c); }
+void MatchRecorder::ControlPressed(int32_t tick, int player, Control c) {
+  Event(tick, EventKind::Press, player, c);
+}
 // Releases between rounds are not events of any round: the next round's hold flags carry them.
-void MatchRecorder::ControlReleased(int32_t tick, int player, Control c) { Event(tick, EventKind::Release, player, c); }
+void MatchRecorder::ControlReleased(int32_t tick, int player, Control c) {
+  Event(tick, EventKind::Release, player, c);
+}
 void MatchRecorder::ClockTicked(int32_t tick) { Event(tick, EventKind::Clock); }
 void MatchRecorder::Paused(int32_t tick) { Event(tick, EventKind::Pause); }
 void MatchRecorder::Resumed(int32_t tick) { Event(tick, EventKind::Resume); }

@@ -1,7 +1,6 @@
 // What recording costs the game: one battle tick of the machine driven by two busy scripted
 // players, with the match recorder writing its file, beside the same machine unrecorded.
 #include <benchmark/benchmark.h>
-
 #include <stdlib.h>
 
 #include <filesystem>

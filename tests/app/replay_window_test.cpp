@@ -96,12 +96,19 @@ TEST_F(ReplayWindowTest, AWatchedMatchDrawsWhatTheGameDrewAndObeysItsKeys) {
   };
   const Step steps[] = {
       {0, 1, false},
-      {'4', 0, false}, {0, 4, false},
-      {'3', 0, false}, {0, 2, false},
-      {'1', 0, false}, {0, 1, false},
-      {ReplayPlayer::kPauseKey, 0, true}, {0, 0, true},
-      {ReplayPlayer::kStepKey, 1, true}, {ReplayPlayer::kStepKey, 1, true},
-      {ReplayPlayer::kPauseKey, 0, false}, {'2', 0, false}, {0, 1, false},
+      {'4', 0, false},
+      {0, 4, false},
+      {'3', 0, false},
+      {0, 2, false},
+      {'1', 0, false},
+      {0, 1, false},
+      {ReplayPlayer::kPauseKey, 0, true},
+      {0, 0, true},
+      {ReplayPlayer::kStepKey, 1, true},
+      {ReplayPlayer::kStepKey, 1, true},
+      {ReplayPlayer::kPauseKey, 0, false},
+      {'2', 0, false},
+      {0, 1, false},
       {'Q', 0, false},  // the players' keys do nothing here
   };
   for (const Step& s : steps) {

@@ -37,7 +37,7 @@ wait_for 5 pixel_isnt "$WIN" 2 160 "$BANNER_RED" || fail "the instant replay did
 shot "$WIN" "$E2E_TMP/instant.png"
 wait_for 20 pixel_is "$WIN" 2 160 "$BANNER_RED" || fail "no banner after the instant replay"
 shot "$WIN" "$E2E_TMP/banner2.png"
-cp "$E2E_TMP/banner.png" "$E2E_TMP/banner2.png" "$E2E_TMP/instant.png" /tmp/ 2>/dev/null || true
+cp "$E2E_TMP/instant.png" /tmp/zemblox-e2e-instant.png 2>/dev/null || true
 same_area "$E2E_TMP/banner.png" "$E2E_TMP/banner2.png" 304x364+0+0 || fail "the banner came back otherwise"
 
 note "the next round, left from the pause; then quit from the menu"

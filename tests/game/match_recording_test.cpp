@@ -95,7 +95,8 @@ TEST(MatchRecording, EveryMatchPlaysBackTheSameAtEveryTick) {
   EXPECT_EQ(recorder.error(), "");
   EXPECT_GE(players.deaths, 5) << "the players should die now and then";
   EXPECT_GE(players.pauses, 5);
-  EXPECT_EQ(replay::ListReplays(folder.path.string()), (std::vector<std::string>{quitFile, leftFile, wonFile}));
+  EXPECT_EQ(replay::ListReplays(folder.path.string()),
+            (std::vector<std::string>{quitFile, leftFile, wonFile}));
 
   ExpectSameAtEveryTick(wonFile, won);
   ExpectSameAtEveryTick(leftFile, left);
@@ -125,7 +126,11 @@ TEST(MatchRecording, EveryMatchPlaysBackTheSameAtEveryTick) {
 TEST(MatchRecording, AFolderThatRefusesTheFileLeavesTheGamePlaying) {
   TempFolder folder;
   const fs::path blocked = folder.path / "not-a-folder";
-  { std::FILE* f = std::fopen(blocked.c_str(), "w"); ASSERT_TRUE(f); std::fclose(f); }
+  {
+    std::FILE* f = std::fopen(blocked.c_str(), "w");
+    ASSERT_TRUE(f);
+    std::fclose(f);
+  }
   RecordingShell shell;
   GameMachine machine(shell, test::CountingSeeds{});
   MatchRecorder recorder(machine, blocked.string(), "test 1");
