@@ -62,7 +62,7 @@ CHECK=$("$GAME" --replay "$FILE" --check) || fail "--check failed: $CHECK"
 echo "$CHECK"
 [[ "$CHECK" =~ ^rounds\ 2\ wins\ 0:1\ ticks\ [0-9]+$ ]] || fail "the check does not show player 2's win: $CHECK"
 
-note "the replay in the window: the figures move"
+note "the replay in the window: the figures move, and the round ends on the same picture"
 play_replay "$FILE"
 wait_for 20 window_by_name "$NAME" || fail "no window for the replay"
 WIN=$(window_by_name "$NAME")
@@ -71,6 +71,9 @@ shot "$WIN" "$E2E_TMP/replay1.png"
 moved() { shot "$WIN" "$E2E_TMP/replay2.png" && ! same_area "$E2E_TMP/replay1.png" "$E2E_TMP/replay2.png" 17x22+15+39; }
 wait_for 10 moved || fail "player 1 does not move in the replay"
 cp "$E2E_TMP/replay2.png" /tmp/zemblox-e2e-replay.png 2>/dev/null || true
+wait_for 20 pixel_is "$WIN" 2 160 "$BANNER_RED" || fail "the replay shows no banner"
+shot "$WIN" "$E2E_TMP/replay-banner.png"
+same_area "$E2E_TMP/banner.png" "$E2E_TMP/replay-banner.png" 304x364+0+0 || fail "the replay ends the round otherwise"
 key "$WIN" Escape
 wait_for 5 pixel_is "$WIN" 2 2 "$MENU_GROUND" || fail "no menu after leaving the replay"
 kill "$GAME_PID"; wait "$GAME_PID" 2>/dev/null || true; GAME_PID=""
