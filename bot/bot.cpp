@@ -207,22 +207,30 @@ void Bot::Decide(const BattleView& b) {
   const int col = reach_.col;
   const int own = CellOf(row, col);
 
-  if (!danger_.SafeFrom(row, col, 1)) {
-    target_ = -1;
-    Hold(EscapeMove(danger_, reach_), false);
-    return;
-  }
-
-  // Somewhere the opponent could shut in with one bomb is no place to stay.
+  // Where the opponent could drop a bomb next: a way out that also stays clear of that one is
+  // preferred, and a place it could shut us in with one bomb is left at once.
+  bool threatened = false;
+  bool threatLeavesWay = false;
   if (const auto threat = Threat(b)) {
     const PlannedBomb planned[1] = {*threat};
     trial_.Build(b, who_, options_.reactionDelay, planned);
     Search(b, trial_, who_, options_.searchTicks, trialReach_);
-    if (FirstSafe(trial_, trialReach_) < 0) {
-      target_ = -1;
+    threatened = true;
+    threatLeavesWay = FirstSafe(trial_, trialReach_) >= 0;
+  }
+
+  if (!danger_.SafeFrom(row, col, 1)) {
+    target_ = -1;
+    if (threatLeavesWay)
       Hold(EscapeMove(trial_, trialReach_), false);
-      return;
-    }
+    else
+      Hold(EscapeMove(danger_, reach_), false);
+    return;
+  }
+  if (threatened && !threatLeavesWay) {
+    target_ = -1;
+    Hold(EscapeMove(trial_, trialReach_), false);
+    return;
   }
 
   const bool bothAlive = opp.alive;
