@@ -35,7 +35,8 @@ void RoundRunner::NoteFires(const Grid<BombSlot>& before) {
 }
 
 RoundResult RoundRunner::Play(uint64_t seed, const std::array<Steering*, 2>& steering,
-                              const std::function<void(const Battle&, int32_t tick)>& afterTick) {
+                              const std::function<void(const Battle&, int32_t tick)>& afterTick,
+                              int32_t tickLimit) {
   random_ = BotRandom(seed);
   battle_.StartBattle();
   for (auto& row : fireOwners_) row.fill(0);
@@ -57,6 +58,10 @@ RoundResult RoundRunner::Play(uint64_t seed, const std::array<Steering*, 2>& ste
       }
     }
     if (afterTick) afterTick(battle_, tick);
+    if (tickLimit > 0 && tick >= tickLimit) {
+      result.ticks = tick;
+      return result;
+    }
     while (ClockEventAfterTick(clockEvents + 1) == tick) {
       ++clockEvents;
       if (battle_.ClockTick()) {

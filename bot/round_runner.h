@@ -37,9 +37,10 @@ class RoundRunner {
   Bot::PressFn PressFor(int who);
 
   // Sets up a round from `seed` and plays it to its outcome. `afterTick`, when given, sees the
-  // battle after every tick.
+  // battle after every tick. A `tickLimit` above 0 cuts the round short there, undecided.
   RoundResult Play(uint64_t seed, const std::array<Steering*, 2>& steering,
-                   const std::function<void(const Battle&, int32_t tick)>& afterTick = {});
+                   const std::function<void(const Battle&, int32_t tick)>& afterTick = {},
+                   int32_t tickLimit = 0);
 
  private:
   void NoteFires(const Grid<BombSlot>& before);
