@@ -10,6 +10,13 @@ constexpr Control kDirControl[4] = {Control::Up, Control::Down, Control::Left, C
 
 bool Centred(const Player& p) { return p.x % kTileSize == 8 && p.y % kTileSize == 8; }
 
+// Within `tiles` steps of each other, walls not counted.
+bool Near(const Player& a, const Player& b, int tiles) {
+  const int dr = a.y / kTileSize - b.y / kTileSize;
+  const int dc = a.x / kTileSize - b.x / kTileSize;
+  return (dr < 0 ? -dr : dr) + (dc < 0 ? -dc : dc) <= tiles;
+}
+
 // The first tile in order of arrival where nothing known will burn once the player is there.
 int FirstSafe(const DangerMap& danger, const Reach& reach) {
   for (int i = 0; i < reach.count; ++i) {
@@ -73,6 +80,7 @@ void Bot::NewRound() {
   ticks_ = 0;
   oppX_ = oppY_ = -1;
   oppMovedAt_ = 0;
+  digFrom_ = -1;
   blunderLeft_ = 0;
   target_ = -1;
   bannedCell_ = -1;
@@ -150,6 +158,8 @@ std::optional<PlannedBomb> Bot::Threat(const BattleView& b) const {
   constexpr int kStillTicks = 100;
   if (!options_.watchesThreats || !opp.alive || opp.placed >= opp.capacity) return std::nullopt;
   if (ticks_ - oppMovedAt_ > kStillTicks) return std::nullopt;
+  // Too far off for one bomb of its own to cut us off from every way out.
+  if (!Near(b.players[who_], opp, opp.power + 5)) return std::nullopt;
   const int row = opp.y / kTileSize;
   const int col = opp.x / kTileSize;
   if (b.bombs[row][col].timer != -1) return std::nullopt;
@@ -236,10 +246,15 @@ void Bot::Decide(const BattleView& b) {
   const bool bothAlive = opp.alive;
   const bool canBomb = bothAlive && me.placed < me.capacity && b.bombs[row][col].timer == -1 &&
                        b.arena[row][col] != CellBomb;
-  DigDistance(b, opp.y / kTileSize, opp.x / kTileSize, dig_);
+  const int oppCell = CellOf(opp.y / kTileSize, opp.x / kTileSize);
+  if (oppCell != digFrom_ || b.arena != digArena_) {
+    DigDistance(b, opp.y / kTileSize, opp.x / kTileSize, dig_);
+    digFrom_ = oppCell;
+    digArena_ = b.arena;
+  }
 
   // Hard players look for a drop that leaves the opponent nowhere to go.
-  if (canBomb && options_.huntsTraps && Centred(me) && dig_[own] <= 8) {
+  if (canBomb && options_.huntsTraps && Centred(me) && Near(me, opp, me.power + 2)) {
     const PlannedBomb planned[1] = {{row, col, me.power}};
     trial_.Build(b, who_, options_.reactionDelay, planned);
     if (OpponentTrapped(b, trial_)) {

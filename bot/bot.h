@@ -84,6 +84,9 @@ class Bot {
   Reach reach_;
   Reach trialReach_;
   std::array<int16_t, kCells> dig_;
+  // What dig_ was worked out from: it only changes when the arena or the opponent's tile does.
+  Grid<int32_t> digArena_{};
+  int digFrom_ = -1;
 };
 
 }  // namespace zemblox::bot

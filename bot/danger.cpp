@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <functional>
-#include <queue>
 #include <utility>
 #include <vector>
 
@@ -19,6 +18,26 @@ uint64_t WordRange(int word, int from, int to) {
   const uint64_t ones = n == 64 ? ~0ull : ((1ull << n) - 1);
   return ones << a;
 }
+
+// A binary heap of (key, cell), smallest key first, ties to the smaller cell.
+class MinQueue {
+ public:
+  void clear() { items_.clear(); }
+  bool empty() const { return items_.empty(); }
+  void push(int key, int cell) {
+    items_.emplace_back(key, cell);
+    std::push_heap(items_.begin(), items_.end(), std::greater<>());
+  }
+  std::pair<int, int> pop() {
+    std::pop_heap(items_.begin(), items_.end(), std::greater<>());
+    const auto top = items_.back();
+    items_.pop_back();
+    return top;
+  }
+
+ private:
+  std::vector<std::pair<int, int>> items_;
+};
 
 // A flame lit during tick e burns at the death checks of ticks e .. e+13.
 constexpr int kFlameTicks = kFlameLife - 1;
@@ -187,13 +206,14 @@ void Search(const BattleView& b, const DangerMap& danger, int who, int maxTick, 
   const int dx = me.x % kTileSize - 8;
   const int dy = me.y % kTileSize - 8;
 
-  using Item = std::pair<int, int>;  // arrival, cell
-  std::priority_queue<Item, std::vector<Item>, std::greater<Item>> queue;
+  // Reused from call to call: a decision should not have to ask for memory.
+  thread_local MinQueue queue;
+  queue.clear();
   const auto offer = [&](int cell, int t, int8_t first) {
     if (t < out.arrive[cell]) {
       out.arrive[cell] = static_cast<int16_t>(t);
       out.first[cell] = first;
-      queue.emplace(t, cell);
+      queue.push(t, cell);
     }
   };
 
@@ -230,8 +250,7 @@ void Search(const BattleView& b, const DangerMap& danger, int who, int maxTick, 
   }
 
   while (!queue.empty()) {
-    const auto [t, cell] = queue.top();
-    queue.pop();
+    const auto [t, cell] = queue.pop();
     if (t != out.arrive[cell]) continue;
     out.order[out.count++] = static_cast<int16_t>(cell);
     if (t >= maxTick) continue;
@@ -262,13 +281,12 @@ void Search(const BattleView& b, const DangerMap& danger, int who, int maxTick, 
 
 void DigDistance(const BattleView& b, int row, int col, std::array<int16_t, kCells>& out) {
   out.fill(kNever);
-  using Item = std::pair<int, int>;
-  std::priority_queue<Item, std::vector<Item>, std::greater<Item>> queue;
+  thread_local MinQueue queue;
+  queue.clear();
   out[CellOf(row, col)] = 0;
-  queue.emplace(0, CellOf(row, col));
+  queue.push(0, CellOf(row, col));
   while (!queue.empty()) {
-    const auto [d, cell] = queue.top();
-    queue.pop();
+    const auto [d, cell] = queue.pop();
     if (d != out[cell]) continue;
     const int r = cell / kGridSize;
     const int c = cell % kGridSize;
@@ -287,7 +305,7 @@ void DigDistance(const BattleView& b, int row, int col, std::array<int16_t, kCel
       const int nd = d + step;
       if (nd < out[CellOf(nr, nc)]) {
         out[CellOf(nr, nc)] = static_cast<int16_t>(nd);
-        queue.emplace(nd, CellOf(nr, nc));
+        queue.push(nd, CellOf(nr, nc));
       }
     }
   }
