@@ -1,5 +1,6 @@
 #include "bot.h"
 
+#include <algorithm>
 #include <utility>
 
 namespace zemblox::bot {
@@ -106,8 +107,28 @@ void Bot::Hold(int8_t dir, bool bomb) {
   }
 }
 
+// A way out: of the safe tiles about as near as the nearest, the one farthest from the opponent,
+// who could otherwise close the way with a bomb of its own.
+int Bot::BestSafe(const DangerMap& danger, const Reach& reach) const {
+  constexpr int kSlack = 16;
+  constexpr int kFarEnough = 10;
+  int best = -1, bestFar = -1, nearest = -1;
+  for (int i = 0; i < reach.count; ++i) {
+    const int cell = reach.order[i];
+    if (nearest >= 0 && reach.arrive[cell] > nearest + kSlack) break;
+    if (!danger.SafeFrom(cell / kGridSize, cell % kGridSize, reach.arrive[cell] + 1)) continue;
+    if (nearest < 0) nearest = reach.arrive[cell];
+    const int far = std::min<int>(dig_[cell], kFarEnough);
+    if (far > bestFar) {
+      bestFar = far;
+      best = cell;
+    }
+  }
+  return best;
+}
+
 int8_t Bot::EscapeMove(const DangerMap& danger, const Reach& reach) const {
-  const int safe = FirstSafe(danger, reach);
+  const int safe = BestSafe(danger, reach);
   if (safe >= 0) return reach.first[safe];
   // No way out: hold on to the tile that burns last, in case the other player's bombs change things.
   int best = -1, bestFire = -1;
@@ -173,7 +194,7 @@ bool Bot::TryDrop(const BattleView& b) {
   if (const auto threat = Threat(b)) planned[count++] = *threat;
   trial_.Build(b, who_, options_.reactionDelay, std::span(planned, count));
   Search(b, trial_, who_, options_.searchTicks, trialReach_);
-  const int safe = FirstSafe(trial_, trialReach_);
+  const int safe = BestSafe(trial_, trialReach_);
   if (safe >= 0) {
     Hold(trialReach_.first[safe], true);
     return true;
@@ -211,6 +232,13 @@ void Bot::Decide(const BattleView& b) {
     return;
   }
 
+  const int oppCell = CellOf(opp.y / kTileSize, opp.x / kTileSize);
+  if (oppCell != digFrom_ || b.arena != digArena_) {
+    DigDistance(b, opp.y / kTileSize, opp.x / kTileSize, dig_);
+    digFrom_ = oppCell;
+    digArena_ = b.arena;
+  }
+
   danger_.Build(b, who_, options_.reactionDelay);
   Search(b, danger_, who_, options_.searchTicks, reach_);
   const int row = reach_.row;
@@ -246,12 +274,6 @@ void Bot::Decide(const BattleView& b) {
   const bool bothAlive = opp.alive;
   const bool canBomb = bothAlive && me.placed < me.capacity && b.bombs[row][col].timer == -1 &&
                        b.arena[row][col] != CellBomb;
-  const int oppCell = CellOf(opp.y / kTileSize, opp.x / kTileSize);
-  if (oppCell != digFrom_ || b.arena != digArena_) {
-    DigDistance(b, opp.y / kTileSize, opp.x / kTileSize, dig_);
-    digFrom_ = oppCell;
-    digArena_ = b.arena;
-  }
 
   // Hard players look for a drop that leaves the opponent nowhere to go.
   if (canBomb && options_.huntsTraps && Centred(me) && Near(me, opp, me.power + 2)) {
@@ -259,7 +281,7 @@ void Bot::Decide(const BattleView& b) {
     trial_.Build(b, who_, options_.reactionDelay, planned);
     if (OpponentTrapped(b, trial_)) {
       Search(b, trial_, who_, options_.searchTicks, trialReach_);
-      const int safe = FirstSafe(trial_, trialReach_);
+      const int safe = BestSafe(trial_, trialReach_);
       if (safe >= 0) {
         Hold(trialReach_.first[safe], true);
         return;

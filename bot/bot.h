@@ -54,6 +54,7 @@ class Bot {
   };
 
   void Hold(int8_t dir, bool bomb);
+  int BestSafe(const DangerMap& danger, const Reach& reach) const;
   int8_t EscapeMove(const DangerMap& danger, const Reach& reach) const;
   int BombValue(const BattleView& b, int row, int col) const;
   bool TryDrop(const BattleView& b);
