@@ -11,6 +11,9 @@ constexpr Control kDirControl[4] = {Control::Up, Control::Down, Control::Left, C
 
 bool Centred(const Player& p) { return p.x % kTileSize == 8 && p.y % kTileSize == 8; }
 
+// Closer than this, a place the opponent could shut with one bomb is left at once.
+constexpr int kFleeTiles = 3;
+
 // Within `tiles` steps of each other, walls not counted.
 bool Near(const Player& a, const Player& b, int tiles) {
   const int dr = a.y / kTileSize - b.y / kTileSize;
@@ -25,6 +28,16 @@ int FirstSafe(const DangerMap& danger, const Reach& reach) {
     if (danger.SafeFrom(cell / kGridSize, cell % kGridSize, reach.arrive[cell] + 1)) return cell;
   }
   return -1;
+}
+
+// How many tiles stay safe once reached, counting no further than `enough`.
+int SafeTiles(const DangerMap& danger, const Reach& reach, int enough) {
+  int count = 0;
+  for (int i = 0; i < reach.count && count < enough; ++i) {
+    const int cell = reach.order[i];
+    if (danger.SafeFrom(cell / kGridSize, cell % kGridSize, reach.arrive[cell] + 1)) ++count;
+  }
+  return count;
 }
 
 }  // namespace
@@ -53,6 +66,7 @@ BotOptions OptionsFor(Level level) {
       o.searchTicks = 400;
       o.huntsTraps = true;
       o.watchesThreats = true;
+      o.roomAfterDrop = 3;
       o.bonusWeight = 6;
       break;
     case Level::Normal:
@@ -64,8 +78,8 @@ BotOptions OptionsFor(Level level) {
       o.bonusWeight = 4;
       break;
     case Level::Easy:
-      o.reactionDelay = 14;
-      o.searchTicks = 56;
+      o.reactionDelay = 20;
+      o.searchTicks = 48;
       o.carelessDropPerMille = 80;
       o.blunderPerMille = 3;
       o.bonusWeight = 2;
@@ -110,7 +124,8 @@ void Bot::Hold(int8_t dir, bool bomb) {
 // A way out: of the safe tiles about as near as the nearest, the one farthest from the opponent,
 // who could otherwise close the way with a bomb of its own.
 int Bot::BestSafe(const DangerMap& danger, const Reach& reach) const {
-  constexpr int kSlack = 16;
+  if (!wary_) return FirstSafe(danger, reach);
+  constexpr int kSlack = 8;
   constexpr int kFarEnough = 10;
   int best = -1, bestFar = -1, nearest = -1;
   for (int i = 0; i < reach.count; ++i) {
@@ -169,8 +184,11 @@ int Bot::BombValue(const BattleView& b, int row, int col) const {
   return value;
 }
 
+// Nobody moves the instant a bomb appears: a drop counts as a trap when the opponent, starting
+// to move only after a person's reaction time, finds no way out.
 bool Bot::OpponentTrapped(const BattleView& b, const DangerMap& withBomb) {
-  Search(b, withBomb, 1 - who_, 400, trialReach_);
+  constexpr int kReactionTicks = 8;  // about a quarter of a second
+  Search(b, withBomb, 1 - who_, 400, trialReach_, kReactionTicks);
   return FirstSafe(withBomb, trialReach_) < 0;
 }
 
@@ -191,11 +209,15 @@ bool Bot::TryDrop(const BattleView& b) {
   const Player& me = b.players[who_];
   PlannedBomb planned[2] = {{me.y / kTileSize, me.x / kTileSize, me.power}, {}};
   int count = 1;
-  if (const auto threat = Threat(b)) planned[count++] = *threat;
+  int room = 1;
+  if (const auto threat = Threat(b)) {
+    planned[count++] = *threat;
+    room = options_.roomAfterDrop;
+  }
   trial_.Build(b, who_, options_.reactionDelay, std::span(planned, count));
   Search(b, trial_, who_, options_.searchTicks, trialReach_);
   const int safe = BestSafe(trial_, trialReach_);
-  if (safe >= 0) {
+  if (safe >= 0 && SafeTiles(trial_, trialReach_, room) >= room) {
     Hold(trialReach_.first[safe], true);
     return true;
   }
@@ -249,7 +271,9 @@ void Bot::Decide(const BattleView& b) {
   // preferred, and a place it could shut us in with one bomb is left at once.
   bool threatened = false;
   bool threatLeavesWay = false;
-  if (const auto threat = Threat(b)) {
+  const auto threat = Threat(b);
+  wary_ = threat.has_value();
+  if (threat) {
     const PlannedBomb planned[1] = {*threat};
     trial_.Build(b, who_, options_.reactionDelay, planned);
     Search(b, trial_, who_, options_.searchTicks, trialReach_);
@@ -265,7 +289,7 @@ void Bot::Decide(const BattleView& b) {
       Hold(EscapeMove(danger_, reach_), false);
     return;
   }
-  if (threatened && !threatLeavesWay) {
+  if (threatened && !threatLeavesWay && Near(me, opp, kFleeTiles)) {
     target_ = -1;
     Hold(EscapeMove(trial_, trialReach_), false);
     return;

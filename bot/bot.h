@@ -28,6 +28,7 @@ struct BotOptions {
   int blunderPerMille = 0;       // per tick: a few steps in a random direction, looking at nothing
   bool huntsTraps = false;       // drops a bomb where it leaves the opponent no way out
   bool watchesThreats = false;   // keeps a way out should the opponent drop a bomb where it stands
+  int roomAfterDrop = 1;         // with the opponent close: safe tiles a drop must leave, not one pocket
   int bonusWeight = 0;           // how many tiles of walking a bonus is worth
 };
 
@@ -73,6 +74,7 @@ class Bot {
   // about to rush in with a bomb.
   int32_t oppX_ = -1, oppY_ = -1;
   int64_t oppMovedAt_ = 0;
+  bool wary_ = false;  // the opponent is close and busy: ways out keep their distance from it
   int blunderDir_ = 0;
   int blunderLeft_ = 0;
   int target_ = -1;

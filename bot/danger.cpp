@@ -192,7 +192,7 @@ void DangerMap::Build(const BattleView& b, int who, int reactionDelay, std::span
   }
 }
 
-void Search(const BattleView& b, const DangerMap& danger, int who, int maxTick, Reach& out) {
+void Search(const BattleView& b, const DangerMap& danger, int who, int maxTick, Reach& out, int standStill) {
   constexpr int kMaxWait = 40;
   out.arrive.fill(kNever);
   out.first.fill(kWait);
@@ -219,8 +219,10 @@ void Search(const BattleView& b, const DangerMap& danger, int who, int maxTick, 
 
   const int own = CellOf(row, col);
   const bool centred = dx == 0 && dy == 0;
+  if (standStill > 0 && danger.BurnsDuring(row, col, 1, standStill)) return;
+  const int s0 = standStill;
   if (centred) {
-    offer(own, 0, kWait);
+    offer(own, s0, kWait);
   } else {
     // Off centre along one axis: finish the step back to the own centre, or go on to the tile
     // the body leans into. Only the reference point's tile counts for fire.
@@ -229,11 +231,11 @@ void Search(const BattleView& b, const DangerMap& danger, int who, int maxTick, 
     const int8_t back = horizontal ? (d > 0 ? kLeft : kRight) : (d > 0 ? kUp : kDown);
     const int8_t on = horizontal ? (d > 0 ? kRight : kLeft) : (d > 0 ? kDown : kUp);
     const int backSteps = (d > 0 ? d : -d) / 2;
-    if (!danger.BurnsDuring(row, col, 1, backSteps)) offer(own, backSteps, back);
+    if (!danger.BurnsDuring(row, col, s0 + 1, s0 + backSteps)) offer(own, s0 + backSteps, back);
 
     const int nr = row + kDirRow[on];
     const int nc = col + kDirCol[on];
-    if (danger.OpenFrom(nr, nc) <= 1) {
+    if (danger.OpenFrom(nr, nc) <= s0 + 1) {
       const int s = (on == kRight || on == kDown) ? 1 : -1;
       int m = horizontal ? me.x : me.y;
       const int steps = (kTileSize - (d > 0 ? d : -d)) / 2;
@@ -243,9 +245,9 @@ void Search(const BattleView& b, const DangerMap& danger, int who, int maxTick, 
         const int tile = m / kTileSize;
         const int tr = horizontal ? row : tile;
         const int tc = horizontal ? tile : col;
-        ok = !danger.BurnsDuring(tr, tc, k, k);
+        ok = !danger.BurnsDuring(tr, tc, s0 + k, s0 + k);
       }
-      if (ok) offer(CellOf(nr, nc), steps, on);
+      if (ok) offer(CellOf(nr, nc), s0 + steps, on);
     }
   }
 
@@ -270,7 +272,7 @@ void Search(const BattleView& b, const DangerMap& danger, int who, int maxTick, 
       const TickSet& there = danger.Fire(nr, nc);
       for (int depart = std::max(t, open - 1); depart <= lastDepart; ++depart) {
         if (there.AnyIn(depart + enter, depart + 8)) continue;
-        const int8_t first = (centred && cell == own) ? (depart == 0 ? static_cast<int8_t>(dir) : static_cast<int8_t>(kWait))
+        const int8_t first = (centred && cell == own) ? (depart == s0 ? static_cast<int8_t>(dir) : static_cast<int8_t>(kWait))
                                                       : out.first[cell];
         offer(next, depart + 8, first);
         break;

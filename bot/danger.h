@@ -80,8 +80,9 @@ struct Reach {
   int row = 0, col = 0;  // the tile the player stands on
 };
 
-// `maxTick` bounds how far ahead the search looks (a level's search depth).
-void Search(const BattleView& b, const DangerMap& danger, int who, int maxTick, Reach& out);
+// `maxTick` bounds how far ahead the search looks (a level's search depth); `standStill` ticks
+// pass before the player starts to move, as for someone who has yet to react.
+void Search(const BattleView& b, const DangerMap& danger, int who, int maxTick, Reach& out, int standStill = 0);
 
 // Steps to the player at (row, col) for someone digging through bricks: a brick costs as much
 // as three open tiles, a bomb two; walls cannot be passed.
