@@ -11,6 +11,10 @@ constexpr Control kDirControl[4] = {Control::Up, Control::Down, Control::Left, C
 
 bool Centred(const Player& p) { return p.x % kTileSize == 8 && p.y % kTileSize == 8; }
 
+// What a tile of walking costs in the weighing of goals; a tile takes 8 ticks at 2 pixels a tick.
+constexpr int kWalkCost = 2;
+constexpr int kTicksPerTile = kTileSize / 2;
+
 // Closer than this, a place the opponent could shut with one bomb is left at once.
 constexpr int kFleeTiles = 3;
 
@@ -322,10 +326,10 @@ void Bot::Decide(const BattleView& b) {
     const int c = cell % kGridSize;
     const int arrive = reach_.arrive[cell];
     if (!danger_.SafeFrom(r, c, arrive + 1)) continue;
-    int score = -2 * arrive / 8;
+    int score = -kWalkCost * arrive / kTicksPerTile;
     if (bothAlive) score -= dig_[cell] < kNever ? dig_[cell] : 60;
     const int32_t code = b.arena[r][c];
-    if (code == CellBonusBomb || code == CellBonusFire) score += 2 * 2 * options_.bonusWeight;
+    if (code == CellBonusBomb || code == CellBonusFire) score += 2 * kWalkCost * options_.bonusWeight;
     if (canBomb && !(banned && cell == bannedCell_)) score += BombValue(b, r, c);
     if (best.cell < 0 || score > best.score) best = Choice{cell, score};
     if (cell == target_) kept = Choice{cell, score};

@@ -29,7 +29,7 @@ struct BotOptions {
   bool huntsTraps = false;       // drops a bomb where it leaves the opponent no way out
   bool watchesThreats = false;   // keeps a way out should the opponent drop a bomb where it stands
   int roomAfterDrop = 1;         // with the opponent close: safe tiles a drop must leave, not one pocket
-  int bonusWeight = 0;           // how many tiles of walking a bonus is worth
+  int bonusWeight = 0;           // how many tiles of walking there and back a bonus is worth
 };
 
 BotOptions OptionsFor(Level level);
