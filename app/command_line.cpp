@@ -43,6 +43,18 @@ constexpr std::array kOptions{
                [](CommandLine& l, std::string_view) { Inform(l, CommandLine::Action::PrintHelp); }},
     OptionSpec{"--version", "", "print the version and exit",
                [](CommandLine& l, std::string_view) { Inform(l, CommandLine::Action::PrintVersion); }},
+    OptionSpec{"--list-replays", "", "print the saved replays, newest first, and exit",
+               [](CommandLine& l, std::string_view) { Inform(l, CommandLine::Action::ListReplays); }},
+    OptionSpec{"--replay", "FILE", "play a recorded match in the window",
+               [](CommandLine& l, std::string_view v) {
+                 if (v.empty()) {
+                   l.action = CommandLine::Action::Fail;
+                   l.error = "option '--replay' needs a file";
+                 }
+                 l.replayFile = std::string(v);
+               }},
+    OptionSpec{"--check", "", "with --replay: verify the match headless, print its result and exit",
+               [](CommandLine& l, std::string_view) { l.check = true; }},
     OptionSpec{"--zoom", "N", "show the game N times as large (a whole number; at most what fits)", ReadZoom},
     OptionSpec{"--fullscreen", "", "fill the screen (F11 switches)",
                [](CommandLine& l, std::string_view) { l.fullscreen = true; }},
@@ -82,6 +94,10 @@ CommandLine ParseCommandLine(std::span<const std::string_view> args) {
     spec->apply(line, value);
     if (line.action == CommandLine::Action::Fail) return line;
   }
+  if (line.check) {
+    if (line.replayFile.empty()) return Failed("option '--check' needs --replay FILE");
+    Inform(line, CommandLine::Action::CheckReplay);
+  }
   return line;
 }
 
@@ -108,6 +124,8 @@ CommandLineExit Respond(const CommandLine& line) {
     case CommandLine::Action::PrintHelp: return {UsageText(), "", 0};
     case CommandLine::Action::PrintVersion: return {VersionText(), "", 0};
     case CommandLine::Action::Fail: return {"", "zemblox: " + line.error + "\n" + UsageText(), 2};
+    case CommandLine::Action::ListReplays:
+    case CommandLine::Action::CheckReplay:
     case CommandLine::Action::Play: break;
   }
   return {"", "", 0};

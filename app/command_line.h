@@ -10,9 +10,11 @@
 namespace zemblox {
 
 struct CommandLine {
-  enum class Action { Play, PrintHelp, PrintVersion, Fail };
+  enum class Action { Play, PrintHelp, PrintVersion, ListReplays, CheckReplay, Fail };
   Action action = Action::Play;
-  std::string error;  // one line, without the program name, when action is Fail
+  std::string error;       // one line, without the program name, when action is Fail
+  std::string replayFile;  // Play: shown in the window instead of a match; CheckReplay: checked
+  bool check = false;      // --check given
   // --zoom N: the picture N times as large for this run; the screen may allow less.
   std::optional<int> zoom;
   bool fullscreen = false;  // --fullscreen
