@@ -103,6 +103,7 @@ TForm1::TForm1(QWidget* parent, GameMachine::SeedSource seeds, QString replayFil
   footer_->setGeometry(0, kClientHeight, kClientWidth, kFooterHeight);
   footer_->setStyleSheet(QStringLiteral("background: #000838; color: white; padding: 0 3px;"));
   footer_->hide();
+  zoom_->SetFooter(footer_, kFooterHeight);
 
   FormCreate();
 }
@@ -263,14 +264,14 @@ void TForm1::UpdateFooter() {
   if (text.isEmpty()) {
     if (!footer_->isHidden()) {
       footer_->hide();
-      setFixedSize(kClientWidth, kClientHeight);
+      zoom_->FooterChanged();
     }
     return;
   }
   footer_->setText(text);
   if (footer_->isHidden()) {
-    setFixedSize(kClientWidth, kClientHeight + kFooterHeight);
     footer_->show();
+    zoom_->FooterChanged();
   }
 }
 

@@ -83,7 +83,7 @@ void WindowZoom::SetZoom(int zoom) {
   zoom_ = std::clamp(zoom, 1, Largest());
   if (fullScreen_) return;
   const QPoint centre = window_->geometry().center();
-  window_->setFixedSize(kPictureWidth * zoom_, kPictureHeight * zoom_);
+  window_->setFixedSize(WindowedSize());
   if (window_->isVisible()) {
     // Grows and shrinks about its middle, and stays on the screen.
     QRect frame = window_->frameGeometry();
@@ -111,7 +111,7 @@ void WindowZoom::SetFullScreen(bool on) {
     if (const QScreen* screen = window_->screen()) window_->setGeometry(screen->geometry());
   } else {
     window_->setWindowState(window_->windowState() & ~Qt::WindowFullScreen);
-    window_->setFixedSize(kPictureWidth * zoom_, kPictureHeight * zoom_);
+    window_->setFixedSize(WindowedSize());
     if (const QScreen* screen = window_->screen()) {
       QRect r(QPoint(0, 0), window_->size());
       r.moveCenter(screen->availableGeometry().center());
@@ -119,6 +119,22 @@ void WindowZoom::SetFullScreen(bool on) {
     }
   }
   Layout();
+}
+
+void WindowZoom::SetFooter(QWidget* footer, int baseHeight) {
+  footer_ = footer;
+  footerBase_ = baseHeight;
+  FooterChanged();
+}
+
+void WindowZoom::FooterChanged() {
+  if (!fullScreen_) window_->setFixedSize(WindowedSize());
+  Layout();
+}
+
+QSize WindowZoom::WindowedSize() const {
+  const int footer = footer_ && !footer_->isHidden() ? footerBase_ : 0;
+  return QSize(kPictureWidth * zoom_, (kPictureHeight + footer) * zoom_);
 }
 
 void WindowZoom::AddDialog(QWidget* dialog) {
@@ -157,7 +173,20 @@ bool WindowZoom::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void WindowZoom::Layout() {
-  view_->setGeometry(window_->rect());
+  // The strip under the picture takes its share first: as many picture pixels high as the
+  // window is zoomed, or in full screen as the factor the screen allows.
+  int footerHeight = 0;
+  if (footer_ && !footer_->isHidden()) {
+    if (fullScreen_) {
+      const qreal dpr = window_->devicePixelRatioF();
+      const PictureFit fit = FitPicture(int(window_->width() * dpr), int(window_->height() * dpr));
+      footerHeight = int(std::ceil(footerBase_ * fit.factor / dpr));
+    } else {
+      footerHeight = footerBase_ * zoom_;
+    }
+    footer_->setGeometry(0, window_->height() - footerHeight, window_->width(), footerHeight);
+  }
+  view_->setGeometry(0, 0, window_->width(), window_->height() - footerHeight);
   view_->Refit();  // a hidden window gets its resize events only when shown
   const qreal s = view_->pictureScale();
   const QRectF picture = view_->pictureRect();
@@ -170,6 +199,8 @@ void WindowZoom::Layout() {
     window_->setFont(font);
   }
   ScaleWidgetTree(panel_, s);
+  // A widget with a style sheet of its own keeps the font it was polished with: told outright.
+  if (footer_) footer_->setFont(window_->font());
   panel_->setGeometry(QRectF(picture.x() + panelRect_.x() * s, picture.y() + panelRect_.y() * s,
                              panelRect_.width() * s, panelRect_.height() * s)
                           .toRect());

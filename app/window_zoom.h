@@ -37,6 +37,11 @@ class WindowZoom : public QObject {
   void SetZoom(int zoom);
   void SetFullScreen(bool on);
 
+  // A strip under the picture, baseHeight picture pixels high while it is shown; the window
+  // grows by it. FooterChanged after showing or hiding it.
+  void SetFooter(QWidget* footer, int baseHeight);
+  void FooterChanged();
+
   // Dialogs made later (the capture dialog) are scaled with the rest.
   void AddDialog(QWidget* dialog);
 
@@ -53,11 +58,14 @@ class WindowZoom : public QObject {
 
  private:
   void Layout();
+  QSize WindowedSize() const;
 
   QWidget* window_;
   TImage* view_;
   QWidget* panel_;
   QRect panelRect_;
+  QWidget* footer_ = nullptr;
+  int footerBase_ = 0;
   QList<QPointer<QWidget>> dialogs_;
   int zoom_ = 1;
   bool fullScreen_ = false;
