@@ -7,9 +7,12 @@
 #include "main.h"
 #include "oko.h"
 #include "random.h"
+#include "update_request.h"
 
 int main(int argc, char** argv) {
   zemblox::SeedRandom();
+  // The update check comes at the first activation; its helper loads meanwhile.
+  zemblox::StartUpdateFetcher();
 
   zemblox::GameApplication app(argc, argv);
   // The application name is what the desktop calls the running game (WM_CLASS). The display

@@ -1,3 +1,7 @@
+// The request itself, made by libcurl. This runs in a small helper process of its own, so
+// that libcurl and the TLS stack it brings along never stay mapped in the game.
+#include "update_fetch_curl.h"
+
 #include "update_request.h"
 
 #include <curl/curl.h>
@@ -7,18 +11,6 @@
 #include <utility>
 
 namespace zemblox {
-
-std::string UpdatePageUrl(std::string_view host, int port) {
-  std::string url = "http://";
-  const bool ipv6 = host.find(':') != std::string_view::npos && !host.starts_with('[');
-  if (ipv6) url += '[';
-  url += host;
-  if (ipv6) url += ']';
-  // Port 80 stays implicit so the Host header is the bare name, as a plain browser sends it.
-  if (port != 80) url += ":" + std::to_string(port);
-  url += kUpdatePagePath;
-  return url;
-}
 
 namespace {
 
@@ -60,7 +52,7 @@ bool AddHeader(std::unique_ptr<curl_slist, ListDeleter>& headers, const char* li
 
 }  // namespace
 
-std::optional<std::string> FetchUpdatePage(const std::string& url) {
+std::optional<std::string> FetchWithCurl(const std::string& url) {
   static std::once_flag curlReady;
   static CURLcode globalInit = CURLE_OK;
   std::call_once(curlReady, [] { globalInit = curl_global_init(CURL_GLOBAL_DEFAULT); });
