@@ -244,6 +244,8 @@ void TForm1::TimerMenuTimer() {
     return;
   }
   Menuha();
+  // The clock's font is looked up once the menu is on screen, long before a round needs it.
+  QTimer::singleShot(0, this, [this] { screen_->WarmUpText(); });
   // A failure here escapes to the error box; the menu is already drawn and stays usable.
   sounds_->Prepare();
 }

@@ -47,7 +47,7 @@ QImage WhitePicture(int w, int h) {
 
 }  // namespace
 
-Screen::Screen(PictureSource source) : source_(std::move(source)), font_(TextFont()), metrics_(font_) {
+Screen::Screen(PictureSource source) : source_(std::move(source)), font_(TextFont()) {
   const auto load = [this](const char* name) {
     return source_ ? source_(QString::fromLatin1(name)) : QImage();
   };
@@ -209,8 +209,19 @@ void Screen::DrawClock(int32_t minutes, int32_t seconds) {
   Present(QRect(kClockX, kClockY, clockBox_.width(), clockBox_.height()).intersected(kWholeWindow));
 }
 
+const QFontMetrics& Screen::Metrics() const {
+  if (!metrics_) metrics_.emplace(font_);
+  return *metrics_;
+}
+
+void Screen::WarmUpText() {
+  QImage scratch;
+  RenderText(QStringLiteral(" 5:00 "), scratch);
+}
+
 void Screen::RenderText(const QString& text, QImage& box) const {
-  const QSize size(metrics_.horizontalAdvance(text), metrics_.height());
+  const QFontMetrics& metrics = Metrics();
+  const QSize size(metrics.horizontalAdvance(text), metrics.height());
   if (size.isEmpty()) {
     box = QImage();
     return;
@@ -221,7 +232,7 @@ void Screen::RenderText(const QString& text, QImage& box) const {
   QPainter painter(&box);
   painter.setFont(font_);
   painter.setPen(QColor(255, 255, 255));
-  painter.drawText(0, metrics_.ascent(), text);
+  painter.drawText(0, metrics.ascent(), text);
 }
 
 QRect Screen::DrawText(int x, int y, const QString& text) {

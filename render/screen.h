@@ -10,6 +10,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <optional>
 
 #include "battle.h"
 #include "pictures.h"
@@ -63,6 +64,10 @@ class Screen {
   // selection frame round line menuItem.
   void Menuha(int32_t screenState, int32_t menuItem);
 
+  // Looks the text font up and renders a clock once, off screen. Until then the font is left
+  // alone: finding it reads the whole font configuration, which the start-up need not wait for.
+  void WarmUpText();
+
   // White text on an opaque black box with its top-left corner at (x, y) of the window image.
   // Returns the rectangle it changed; presenting it is the caller's business.
   QRect DrawText(int x, int y, const QString& text);
@@ -81,6 +86,7 @@ class Screen {
   // box's storage while the size stays the same.
   void RenderText(const QString& text, QImage& box) const;
   void DrawClock(int32_t minutes, int32_t seconds);
+  const QFontMetrics& Metrics() const;
 
   PictureSource source_;
   Pictures pic_;
@@ -88,7 +94,7 @@ class Screen {
   QImage backBuffer_;
   QImage windowImage_;
   QFont font_;
-  QFontMetrics metrics_;
+  mutable std::optional<QFontMetrics> metrics_;  // made on first use
   std::function<void(const QRect&)> present_;
 
   // The clock changes once a second but is drawn every tick: its rendering is kept, and it is
