@@ -53,12 +53,13 @@ QRegion TImage::Differences(const QImage& picture, const QImage& shown, const QR
   return region;
 }
 
-void TImage::Present(const QRect& changed) {
+void TImage::Present(const QRegion& changed) {
   if (!picture_) {
     repaint(changed.intersected(rect()));
     return;
   }
-  const QRegion differs = Differences(*picture_, shown_, changed.intersected(rect()));
+  QRegion differs;
+  for (const QRect& r : changed.intersected(rect())) differs += Differences(*picture_, shown_, r);
   // repaint() paints synchronously: the frame is on screen before the next timer or key event.
   if (!differs.isEmpty()) repaint(differs);
 }

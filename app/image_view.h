@@ -17,7 +17,7 @@ class TImage : public QWidget {
 
   // Puts the given part of the picture on screen before returning. Only the pixels that
   // differ from what the window already shows travel to the display.
-  void Present(const QRect& changed);
+  void Present(const QRegion& changed);
 
   // A copy of every pixel this control has put on screen so far (white where it has put
   // nothing yet).

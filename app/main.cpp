@@ -67,7 +67,7 @@ TForm1::~TForm1() = default;
 
 void TForm1::FormCreate() {
   screen_ = std::make_unique<Screen>();
-  screen_->SetPresent([this](const QRect& changed) { Image1->Present(changed); });
+  screen_->SetPresent([this](const QRegion& changed) { Image1->Present(changed); });
   Image1->setPicture(&screen_->windowImage());
 
   screenState = stMenu;

@@ -81,8 +81,8 @@ Screen::Screen(PictureSource source) : source_(std::move(source)), font_(TextFon
   clockString_.reserve(clockText_.size());
 }
 
-void Screen::Present(const QRect& rect) {
-  if (present_) present_(rect);
+void Screen::Present(const QRegion& region) {
+  if (present_ && !region.isEmpty()) present_(region);
 }
 
 void Screen::LoadBanner(const char* name) {
@@ -110,43 +110,53 @@ void Screen::DrawHeader(const Battle& battle) {
   Present(kHeaderRect);
 }
 
-void Screen::DrawFrame(const Battle& battle) {
-  CopyRect(backBuffer_, 0, 0, pic_.fon, 0, 0, kBackgroundSize, kBackgroundSize, RasterOp::Copy);
-
-  const int last = std::clamp<int32_t>(battle.fieldMax, -1, kGridSize - 1);
-  // Bombs and bonuses blink in step: frame 0 while animTick is 0..4, frame 1 while 5..9.
-  const int blinkX = Px(int64_t{kTile} * (battle.animTick / 5));
-  for (int c = 0; c <= last; ++c) {
-    for (int r = 0; r <= last; ++r) {
-      const int x = kTile * c, y = kTile * r;
-      switch (battle.arena[r][c]) {
-        case CellBlock:
-          CopyRect(backBuffer_, x, y, pic_.block, 0, 0, kTile, kTile, RasterOp::Copy);
-          break;
-        case CellBrick:
-          CopyRect(backBuffer_, x, y, pic_.kirpich, 0, 0, kTile, kTile, RasterOp::Copy);
-          break;
-        case CellBomb:
-          MaskedDraw(backBuffer_, x, y, pic_.bomba, pic_.bombamask, blinkX, 0, kTile, kTile);
-          break;
-        case CellFire: {
-          const FlameSlot& f = battle.flames[r][c];
-          CopyRect(backBuffer_, x, y, pic_.fire, Px(int64_t{kTile} * f.timer), Px(int64_t{kTile} * f.piece),
-                   kTile, kTile, RasterOp::Copy);
-          break;
-        }
-        case CellBonusBomb:
-          CopyRect(backBuffer_, x, y, pic_.bonusB, blinkX, 0, kTile, kTile, RasterOp::Copy);
-          break;
-        case CellBonusFire:
-          CopyRect(backBuffer_, x, y, pic_.bonusF, blinkX, 0, kTile, kTile, RasterOp::Copy);
-          break;
-        default:
-          break;  // floor: the background shows
-      }
-    }
+Screen::TileLook Screen::LookOf(const Battle& battle, int r, int c) const {
+  const int32_t code = battle.arena[r][c];
+  switch (code) {
+    case CellBomb:
+    case CellBonusBomb:
+    case CellBonusFire:
+      // Bombs and bonuses blink in step: frame 0 while animTick is 0..4, frame 1 while 5..9.
+      return {code, battle.animTick / 5, 0};
+    case CellFire:
+      return {code, battle.flames[r][c].timer, battle.flames[r][c].piece};
+    case CellBlock:
+    case CellBrick:
+      return {code, 0, 0};
+    default:
+      return {CellEmpty, 0, 0};  // floor: the background shows
   }
+}
 
+void Screen::DrawTile(int r, int c, const TileLook& look) {
+  const int x = kTile * c, y = kTile * r;
+  switch (look.code) {
+    case CellBlock:
+      CopyRect(backBuffer_, x, y, pic_.block, 0, 0, kTile, kTile, RasterOp::Copy);
+      break;
+    case CellBrick:
+      CopyRect(backBuffer_, x, y, pic_.kirpich, 0, 0, kTile, kTile, RasterOp::Copy);
+      break;
+    case CellBomb:
+      MaskedDraw(backBuffer_, x, y, pic_.bomba, pic_.bombamask, Px(int64_t{kTile} * look.u), 0, kTile, kTile);
+      break;
+    case CellFire:
+      CopyRect(backBuffer_, x, y, pic_.fire, Px(int64_t{kTile} * look.u), Px(int64_t{kTile} * look.v), kTile, kTile,
+               RasterOp::Copy);
+      break;
+    case CellBonusBomb:
+      CopyRect(backBuffer_, x, y, pic_.bonusB, Px(int64_t{kTile} * look.u), 0, kTile, kTile, RasterOp::Copy);
+      break;
+    case CellBonusFire:
+      CopyRect(backBuffer_, x, y, pic_.bonusF, Px(int64_t{kTile} * look.u), 0, kTile, kTile, RasterOp::Copy);
+      break;
+    default:
+      break;
+  }
+}
+
+void Screen::SpritesOf(const Battle& battle, std::vector<Sprite>& out) const {
+  out.clear();
   // Player 2 over player 1, and the death bursts over both.
   const QImage* walk[2][2] = {{&pic_.bomber1, &pic_.bomber1mask}, {&pic_.bomber2, &pic_.bomber2mask}};
   for (int i = 0; i < 2; ++i) {
@@ -155,20 +165,78 @@ void Screen::DrawFrame(const Battle& battle) {
     // The tick turns a walk frame of 4 back into 0; should one ever arrive here, 0 is what
     // the figure shows.
     const int frame = p.frame == 4 ? 0 : p.frame;
-    MaskedDraw(backBuffer_, Px(int64_t{p.x} - 9), Px(int64_t{p.y} - 15), *walk[i][0], *walk[i][1],
-               Px(int64_t{kWalkW} * frame), Px(int64_t{kWalkH} * p.facing), kWalkW, kWalkH);
+    out.push_back({walk[i][0], walk[i][1], QRect(Px(int64_t{p.x} - 9), Px(int64_t{p.y} - 15), kWalkW, kWalkH),
+                   QPoint(Px(int64_t{kWalkW} * frame), Px(int64_t{kWalkH} * p.facing))});
   }
   const QImage* death[2][2] = {{&pic_.b1boom, &pic_.b1boomMask}, {&pic_.b2boom, &pic_.b2boomMask}};
   for (int i = 0; i < 2; ++i) {
     const Player& p = battle.players[i];
     // The tick has already counted dying down for this frame: 11 shows the first frame.
     if (p.dying < 0 || p.dying >= kDeathFrames) continue;
-    MaskedDraw(backBuffer_, Px(int64_t{p.x} - 10), Px(int64_t{p.y} - 15), *death[i][0], *death[i][1],
-               kDeathW * (kDeathFrames - 1 - p.dying), 0, kDeathW, kDeathH);
+    out.push_back({death[i][0], death[i][1], QRect(Px(int64_t{p.x} - 10), Px(int64_t{p.y} - 15), kDeathW, kDeathH),
+                   QPoint(kDeathW * (kDeathFrames - 1 - p.dying), 0)});
   }
+}
 
-  CopyArenaToWindow();
-  Present(kArenaRect);
+void Screen::DrawFrame(const Battle& battle) {
+  const int last = std::clamp<int32_t>(battle.fieldMax, -1, kGridSize - 1);
+  SpritesOf(battle, spritesNow_);
+
+  // A tick moves two figures and changes a few tiles: only those tiles are composed again.
+  // Anything the quick way could get wrong (a figure reaching past the tiles, the back buffer
+  // drawn over by a banner or the menu) takes the whole way.
+  const QRect tiles(0, 0, kTile * (last + 1), kTile * (last + 1));
+  bool whole = !composedValid_ || last != composedLast_ || last < 0;
+  for (const auto* list : {&spritesBefore_, &spritesNow_})
+    for (const Sprite& sprite : *list) whole = whole || !tiles.contains(sprite.target);
+
+  std::array<std::array<bool, kGridSize>, kGridSize> dirty{};
+  if (whole) {
+    CopyRect(backBuffer_, 0, 0, pic_.fon, 0, 0, kBackgroundSize, kBackgroundSize, RasterOp::Copy);
+  } else {
+    for (const auto* list : {&spritesBefore_, &spritesNow_}) {
+      for (const Sprite& sprite : *list) {
+        const QRect& t = sprite.target;
+        for (int r = t.top() / kTile; r <= t.bottom() / kTile; ++r)
+          for (int c = t.left() / kTile; c <= t.right() / kTile; ++c) dirty[r][c] = true;
+      }
+    }
+  }
+  for (int c = 0; c <= last; ++c) {
+    for (int r = 0; r <= last; ++r) {
+      const TileLook look = LookOf(battle, r, c);
+      if (!whole) {
+        if (look != composed_[r][c]) dirty[r][c] = true;
+        if (!dirty[r][c]) continue;
+        CopyRect(backBuffer_, kTile * c, kTile * r, pic_.fon, kTile * c, kTile * r, kTile, kTile, RasterOp::Copy);
+      }
+      DrawTile(r, c, look);
+      composed_[r][c] = look;
+    }
+  }
+  for (const Sprite& sprite : spritesNow_) {
+    MaskedDraw(backBuffer_, sprite.target.x(), sprite.target.y(), *sprite.picture, *sprite.mask, sprite.source.x(),
+               sprite.source.y(), sprite.target.width(), sprite.target.height());
+  }
+  composedValid_ = true;
+  composedLast_ = last;
+  spritesBefore_.swap(spritesNow_);
+
+  if (whole) {
+    CopyArenaToWindow();
+    Present(kArenaRect);
+  } else {
+    QRegion changed;
+    for (int r = 0; r <= last; ++r) {
+      for (int c = 0; c <= last; ++c) {
+        if (!dirty[r][c]) continue;
+        const int x = kTile * c, y = kTile * r;
+        CopyRect(windowImage_, x, kArenaTop + y, backBuffer_, x, y, kTile, kTile, RasterOp::Copy);
+        changed += QRect(x, kArenaTop + y, kTile, kTile);
+      }
+    }
+    Present(changed.intersected(kArenaRect));
+  }
   DrawClock(battle.clockMinutes, battle.clockSeconds);
 }
 
@@ -243,11 +311,13 @@ QRect Screen::DrawText(int x, int y, const QString& text) {
   const QRect changed = QRect(x, y, box.width(), box.height()).intersected(kWholeWindow);
   if (changed.intersects(QRect(kClockX, kClockY, clockBox_.width(), clockBox_.height())))
     clockOnWindow_ = false;
+  if (changed.intersects(kArenaRect)) composedValid_ = false;  // the arena on the window is no longer the frame
   return changed;
 }
 
 void Screen::DrawRoundBanner(int band) {
   LoadBanner("winRaund");
+  composedValid_ = false;
   CopyRect(backBuffer_, 0, 130, bannerBitmap_, 0, Px(int64_t{kBannerBandH} * band), kArenaSize, kBannerBandH,
            RasterOp::Copy);
   CopyArenaToWindow();
@@ -256,6 +326,7 @@ void Screen::DrawRoundBanner(int band) {
 
 void Screen::DrawPauseBanner() {
   LoadBanner("pausa");
+  composedValid_ = false;
   CopyRect(backBuffer_, 0, 135, bannerBitmap_, 0, 0, kArenaSize, kStripH, RasterOp::Copy);
   CopyArenaToWindow();
   Present(kArenaRect);
@@ -264,6 +335,7 @@ void Screen::DrawPauseBanner() {
 void Screen::Menuha(int32_t screenState, int32_t menuItem) {
   const QImage& screen = screenState == kStMenu ? pic_.MENU : pic_.help;
   CopyRect(backBuffer_, 0, 0, screen, 0, 0, kWindowWidth, kWindowHeight, RasterOp::Copy);
+  composedValid_ = false;
   MaskedDraw(backBuffer_, 101, Px(90 + 30 * int64_t{menuItem}), pic_.menuramka, pic_.menuramkamaska, 0, 0,
              kMenuFrameW, kMenuFrameH);
   CopyRect(windowImage_, 0, 0, backBuffer_, 0, 0, kWindowWidth, kWindowHeight, RasterOp::Copy);
