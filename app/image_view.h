@@ -15,24 +15,15 @@ class TImage : public QWidget {
   void setPicture(const QImage* picture);
   const QImage* picture() const { return picture_; }
 
-  // Puts the given part of the picture on screen before returning. Only the pixels that
-  // differ from what the window already shows travel to the display.
+  // Puts the given part of the picture on screen before returning. The drawing hands over
+  // only what really changed, so only that travels to the display.
   void Present(const QRegion& changed);
-
-  // A copy of every pixel this control has put on screen so far (white where it has put
-  // nothing yet).
-  const QImage& shown() const { return shown_; }
-
-  // The parts of area where picture and shown differ, in whole cells of kCell x kCell pixels.
-  static QRegion Differences(const QImage& picture, const QImage& shown, const QRect& area);
-  static constexpr int kCell = 16;
 
  protected:
   void paintEvent(QPaintEvent* event) override;
 
  private:
   const QImage* picture_ = nullptr;
-  QImage shown_;
 };
 
 }  // namespace zemblox

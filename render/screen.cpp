@@ -89,8 +89,8 @@ void Screen::LoadBanner(const char* name) {
   bannerBitmap_ = source_ ? source_(QString::fromLatin1(name)) : QImage();
 }
 
-void Screen::CopyArenaToWindow() {
-  CopyRect(windowImage_, 0, kArenaTop, backBuffer_, 0, 0, kArenaSize, kArenaSize, RasterOp::Copy);
+QRegion Screen::CopyArenaToWindow() {
+  return CopyChangedCells(windowImage_, 0, kArenaTop, backBuffer_, 0, 0, kArenaSize, kArenaSize, kTile);
 }
 
 void Screen::DrawHeader(const Battle& battle) {
@@ -223,16 +223,15 @@ void Screen::DrawFrame(const Battle& battle) {
   spritesBefore_.swap(spritesNow_);
 
   if (whole) {
-    CopyArenaToWindow();
-    Present(kArenaRect);
+    Present(CopyArenaToWindow());
   } else {
     QRegion changed;
     for (int r = 0; r <= last; ++r) {
       for (int c = 0; c <= last; ++c) {
         if (!dirty[r][c]) continue;
         const int x = kTile * c, y = kTile * r;
-        CopyRect(windowImage_, x, kArenaTop + y, backBuffer_, x, y, kTile, kTile, RasterOp::Copy);
-        changed += QRect(x, kArenaTop + y, kTile, kTile);
+        // A tile under a figure that stood still comes out as it was: it is not presented.
+        changed += CopyChangedCells(windowImage_, x, kArenaTop + y, backBuffer_, x, y, kTile, kTile, kTile);
       }
     }
     Present(changed.intersected(kArenaRect));
@@ -320,16 +319,14 @@ void Screen::DrawRoundBanner(int band) {
   composedValid_ = false;
   CopyRect(backBuffer_, 0, 130, bannerBitmap_, 0, Px(int64_t{kBannerBandH} * band), kArenaSize, kBannerBandH,
            RasterOp::Copy);
-  CopyArenaToWindow();
-  Present(kArenaRect);
+  Present(CopyArenaToWindow());
 }
 
 void Screen::DrawPauseBanner() {
   LoadBanner("pausa");
   composedValid_ = false;
   CopyRect(backBuffer_, 0, 135, bannerBitmap_, 0, 0, kArenaSize, kStripH, RasterOp::Copy);
-  CopyArenaToWindow();
-  Present(kArenaRect);
+  Present(CopyArenaToWindow());
 }
 
 void Screen::Menuha(int32_t screenState, int32_t menuItem) {
@@ -338,9 +335,9 @@ void Screen::Menuha(int32_t screenState, int32_t menuItem) {
   composedValid_ = false;
   MaskedDraw(backBuffer_, 101, Px(90 + 30 * int64_t{menuItem}), pic_.menuramka, pic_.menuramkamaska, 0, 0,
              kMenuFrameW, kMenuFrameH);
-  CopyRect(windowImage_, 0, 0, backBuffer_, 0, 0, kWindowWidth, kWindowHeight, RasterOp::Copy);
+  const QRegion changed = CopyChangedCells(windowImage_, 0, 0, backBuffer_, 0, 0, kWindowWidth, kWindowHeight, kTile);
   clockOnWindow_ = false;
-  Present(kWholeWindow);
+  Present(changed);
 }
 
 }  // namespace zemblox

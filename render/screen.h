@@ -104,7 +104,8 @@ class Screen {
   void DrawTile(int r, int c, const TileLook& look);
   void SpritesOf(const Battle& battle, std::vector<Sprite>& out) const;
   void LoadBanner(const char* name);
-  void CopyArenaToWindow();
+  // Copies the arena from the back buffer to the window; returns what changed there.
+  QRegion CopyArenaToWindow();
   // Renders text as it appears on the window (black box, white glyphs) into box, reusing
   // box's storage while the size stays the same.
   void RenderText(const QString& text, QImage& box) const;

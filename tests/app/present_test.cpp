@@ -6,7 +6,6 @@
 #include <functional>
 #include <gtest/gtest.h>
 #include <string>
-#include <vector>
 
 #include "image_view.h"
 #include "main.h"
@@ -16,46 +15,6 @@ namespace {
 
 constexpr uint16_t T = 84, G = 71, F = 70, H = 72, Q = 81;
 constexpr uint16_t LEFT = 37, UP = 38, RIGHT = 39, DOWN = 40, NUMPLUS = 107;
-
-QImage Rgb(int w, int h, QRgb colour) {
-  QImage img(w, h, QImage::Format_RGB32);
-  img.fill(colour);
-  return img;
-}
-
-TEST(Differences, FindsEveryChangedPixelAndOnlyItsCells) {
-  struct Case {
-    const char* what;
-    QRect area;
-    std::vector<QPoint> changed;
-    std::vector<QRect> mustCover;  // and nothing outside these cells
-  };
-  const std::vector<Case> cases = {
-      {"nothing changed", {0, 0, 304, 364}, {}, {}},
-      {"first pixel", {0, 0, 304, 364}, {{0, 0}}, {{0, 0, 16, 16}}},
-      {"last pixel of a ragged edge", {0, 0, 304, 364}, {{303, 363}}, {{288, 352, 16, 12}}},
-      {"arena corner cell, offset area", {0, 30, 304, 304}, {{0, 30}, {303, 333}},
-       {{0, 30, 16, 16}, {288, 318, 16, 16}}},
-      {"change outside the area stays out", {0, 30, 304, 304}, {{5, 5}, {100, 200}}, {{96, 190, 16, 16}}},
-      {"two cells side by side", {0, 0, 304, 364}, {{15, 20}, {16, 20}}, {{0, 16, 32, 16}}},
-      {"clock box, not cell-aligned", {143, 6, 37, 13}, {{179, 18}}, {{175, 6, 5, 13}}},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    const QImage shown = Rgb(304, 364, 0xFFFFFF);
-    QImage picture = shown;
-    for (const QPoint& p : c.changed) picture.setPixel(p, 0x102030);
-    const QRegion d = TImage::Differences(picture, shown, c.area);
-    QRegion expected;
-    for (const QRect& r : c.mustCover) expected += r;
-    EXPECT_EQ(d, expected);
-    for (const QPoint& p : c.changed) {
-      if (c.area.contains(p)) {
-        EXPECT_TRUE(d.contains(p)) << p.x() << "," << p.y();
-      }
-    }
-  }
-}
 
 // A battle played by hand, step by step; after each step the screen must hold the window image.
 class PresentTest : public ::testing::Test {
@@ -152,19 +111,6 @@ TEST_F(PresentTest, ScreenEqualsAFullRedrawThroughABattle) {
   Step("pause again", [this] { form.FormKeyDown(VK_ESCAPE); });
   Step("back to the menu", [this] { form.FormKeyDown(VK_F10); });
   Step("menu down", [this] { form.FormKeyDown(VK_DOWN); });
-}
-
-// An exposure repaints from the window image: what it puts on screen counts as shown, so the
-// next present sends nothing stale and misses nothing.
-TEST_F(PresentTest, ExposureKeepsTheRecordOfWhatIsShown) {
-  form.FormKeyDown(VK_RETURN);
-  form.Timer1->stop();
-  form.TimerOgr->stop();
-  Ticks("battle", 3);
-  form.Image1->update();
-  QTest::qWait(50);
-  EXPECT_EQ(form.Image1->shown(), form.windowImage().convertToFormat(QImage::Format_RGB32));
-  Ticks("after the exposure", 3);
 }
 
 }  // namespace

@@ -396,7 +396,9 @@ TEST_F(ScreenTest, BannersLieAcrossTheArenaOnly) {
     EXPECT_TRUE(SameRows(window(), frame, 0, 159)) << "band " << band;
     EXPECT_TRUE(SameRows(window(), frame, 209, 363)) << "band " << band;
     EXPECT_EQ(screen.bannerBitmap(), art["winRaund"]);
-    EXPECT_EQ(presented.back(), Screen::kArenaRect);
+    // What is presented is what changed: the band, within the arena.
+    EXPECT_TRUE(presented.back().contains(QRect(0, 160, 304, 49))) << "band " << band;
+    EXPECT_TRUE(presented.back().subtracted(Screen::kArenaRect).isEmpty()) << "band " << band;
     screen.DrawFrame(b);
   }
 
@@ -405,7 +407,8 @@ TEST_F(ScreenTest, BannersLieAcrossTheArenaOnly) {
   EXPECT_TRUE(SameRows(window(), frame, 0, 164));
   EXPECT_TRUE(SameRows(window(), frame, 195, 363));
   EXPECT_EQ(screen.bannerBitmap(), art["pausa"]) << "the banner holds the picture loaded last";
-  EXPECT_EQ(presented.back(), Screen::kArenaRect);
+  EXPECT_TRUE(presented.back().contains(QRect(0, 165, 304, 30)));
+  EXPECT_TRUE(presented.back().subtracted(Screen::kArenaRect).isEmpty());
 
   // Resuming recomposes the arena: the strip is gone.
   screen.DrawFrame(b);
@@ -665,7 +668,8 @@ TEST(ScreenWithoutPictures, DrawsWhatItHasAndGoesOn) {
   screen.DrawFrame(b);
   screen.DrawPauseBanner();
   screen.DrawRoundBanner(0);
-  EXPECT_EQ(presents, 6);  // menu, header, arena and clock, two banners
+  // Only what changes the window is presented: without pictures, the header and the clock.
+  EXPECT_EQ(presents, 2);
   // Nothing but the clock has anything to draw with.
   const QImage& w = screen.windowImage();
   for (int y = 0; y < w.height(); ++y)
