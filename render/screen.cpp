@@ -1,6 +1,8 @@
 #include "screen.h"
 
 #include <QColor>
+#include <QHash>
+#include <QList>
 #include <QPainter>
 #include <algorithm>
 #include <charconv>
@@ -39,6 +41,31 @@ QFont TextFont() {
   return font;
 }
 
+// The two full-window pictures are drawn only when the menu or the help page is shown, and
+// they have few colours: kept at one byte a pixel with an exact colour table, they take a
+// quarter of the memory. A picture with more colours stays as it is.
+QImage Compact(const QImage& picture) {
+  if (picture.format() != QImage::Format_RGB32) return picture;
+  QList<QRgb> table;
+  QHash<QRgb, int> index;
+  QImage out(picture.size(), QImage::Format_Indexed8);
+  for (int y = 0; y < picture.height(); ++y) {
+    const auto* in = reinterpret_cast<const QRgb*>(picture.constScanLine(y));
+    uchar* line = out.scanLine(y);
+    for (int x = 0; x < picture.width(); ++x) {
+      auto it = index.constFind(in[x]);
+      if (it == index.constEnd()) {
+        if (table.size() == 256) return picture;
+        it = index.insert(in[x], int(table.size()));
+        table.append(in[x]);
+      }
+      line[x] = uchar(it.value());
+    }
+  }
+  out.setColorTable(table);
+  return out;
+}
+
 QImage WhitePicture(int w, int h) {
   QImage img(w, h, QImage::Format_RGB32);
   img.fill(Qt::white);
@@ -51,10 +78,10 @@ Screen::Screen(PictureSource source) : source_(std::move(source)), font_(TextFon
   const auto load = [this](const char* name) {
     return source_ ? source_(QString::fromLatin1(name)) : QImage();
   };
-  pic_.MENU = load("MENU");
+  pic_.MENU = Compact(load("MENU"));
   pic_.menuramka = load("menuramka");
   pic_.menuramkamaska = load("menuramkamaska");
-  pic_.help = load("help");
+  pic_.help = Compact(load("help"));
   pic_.shapka = load("shapka");
   pic_.kubok = load("kubok");
   pic_.kubokMaska = load("kubokMaska");
@@ -330,7 +357,7 @@ void Screen::DrawPauseBanner() {
 }
 
 void Screen::Menuha(int32_t screenState, int32_t menuItem) {
-  const QImage& screen = screenState == kStMenu ? pic_.MENU : pic_.help;
+  const QImage screen = ToScreenFormat(screenState == kStMenu ? pic_.MENU : pic_.help);
   CopyRect(backBuffer_, 0, 0, screen, 0, 0, kWindowWidth, kWindowHeight, RasterOp::Copy);
   composedValid_ = false;
   MaskedDraw(backBuffer_, 101, Px(90 + 30 * int64_t{menuItem}), pic_.menuramka, pic_.menuramkamaska, 0, 0,
