@@ -3,11 +3,12 @@
 # every 30 ms (bench/window), both measured in the same run under our own Xvfb:
 #   start      launch -> window mapped, and mapped -> first picture (the menu; the update
 #              server refuses: nothing listens on the configured port)
-#   idle       share of one core and the busiest thread's wake-ups per second, in the menu and
-#              in the pause
+#   idle       share of one core and the busiest thread's wake-ups per second, in the menu, in
+#              the pause and in the control setup panel
 #   battle     share of one core, the program and the X server together, with both players
 #              walking to and fro
 #   memory     VmRSS during the battle, and what each mapped file adds (from /proc/PID/smaps)
+#   sound      request -> first sample, for a sleeping and for an awake sound device
 # Every figure is the median of several rounds.
 # Usage: scripts/measure-footprint.sh [build dir] [rounds] [battle seconds] [idle seconds]
 set -euo pipefail
@@ -116,6 +117,9 @@ for round in $(seq "$ROUNDS"); do
   key "$WIN" Escape
   sleep 1
   idle game.pause "$GAME_PID"
+  key "$WIN" F10 Down Return   # back to the menu, then the control setup panel
+  sleep 1
+  idle game.panel "$GAME_PID"
   stop
 
   launch base "repaint baseline" 10,10,008080 "$BASE"  # its dark cyan
@@ -138,6 +142,8 @@ row "menu: busiest thread's wake-ups per s" game.menu.wakeups ""
 row "menu: threads" game.threads_menu ""
 row "pause: % of a core" game.pause.cpu ""
 row "pause: busiest thread's wake-ups per s" game.pause.wakeups ""
+row "setup panel: % of a core" game.panel.cpu ""
+row "setup panel: busiest thread's wake-ups per s" game.panel.wakeups ""
 row "battle: program + X server, % of a core" game.battle base.battle
 row "battle: program alone, % of a core" game.battle_proc base.battle_proc
 row "battle: X server alone, % of a core" game.battle_x base.battle_x
@@ -155,3 +161,9 @@ for who in game base; do
 done
 join -a1 -a2 -e 0 -o 0,1.2,2.2 "$OUT/game.libmed" "$OUT/base.libmed" |
   awk '{d = $2 - $3; if (d >= 100 || d <= -100) printf "  %-36s %8d %8d %+8d\n", $1, $2, $3, d}' | sort -k4 -g -r
+
+if [ -x "$BUILD/zemblox_sound_wake" ]; then
+  echo
+  echo "sound: request -> first sample in the mixed output (SDL disk driver):"
+  "$BUILD/zemblox_sound_wake" 7 2>/dev/null | sed 's/^/  /'
+fi
