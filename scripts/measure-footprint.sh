@@ -165,5 +165,5 @@ join -a1 -a2 -e 0 -o 0,1.2,2.2 "$OUT/game.libmed" "$OUT/base.libmed" |
 if [ -x "$BUILD/zemblox_sound_wake" ]; then
   echo
   echo "sound: request -> first sample in the mixed output (SDL disk driver):"
-  "$BUILD/zemblox_sound_wake" 7 2>/dev/null | sed 's/^/  /'
+  { "$BUILD/zemblox_sound_wake" 7 2>/dev/null || echo "(the measurement did not finish)"; } | sed 's/^/  /'
 fi

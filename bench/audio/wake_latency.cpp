@@ -83,7 +83,7 @@ int main(int argc, char** argv) {
   sounds.Prepare();
   std::vector<double> asleep, awake;
   for (int i = 0; i < rounds; ++i) {
-    if (!Turn([&] { return !sounds.DeviceAwake(); })) return 1;
+    if (!Turn([&] { return !sounds.DeviceAwake(); })) break;
     // The disk driver starts a fresh file with every opening of the device.
     ::unlink(output.constData());
     const Clock::time_point t0 = Clock::now();
@@ -92,12 +92,13 @@ int main(int argc, char** argv) {
 
     // Past the end of the effect, with the device still awake: the same request again.
     const off_t quiet = off_t(158760) + 8192;
-    if (!Turn([&] { return FileSize(output) >= quiet; })) return 1;
+    if (!Turn([&] { return FileSize(output) >= quiet; })) break;
     const off_t from = FileSize(output);
     const Clock::time_point t1 = Clock::now();
     sounds.Plaing(1);
     awake.push_back(UntilHeard(output, from, t1));
   }
+  if (asleep.empty() || awake.empty()) return 1;
   Report("request -> first sample, device asleep:", asleep);
   Report("request -> first sample, device awake:", awake);
   return 0;
