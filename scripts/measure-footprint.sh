@@ -10,12 +10,14 @@
 #   memory     VmRSS during the battle, and what each mapped file adds (from /proc/PID/smaps)
 #   sound      request -> first sample, for a sleeping and for an awake sound device
 # Every figure is the median of several rounds.
-# Usage: scripts/measure-footprint.sh [build dir] [rounds] [battle seconds] [idle seconds]
+# Usage: scripts/measure-footprint.sh [build dir] [rounds] [battle seconds] [idle seconds] [starts]
+# (starts: extra launches of each program, taken in turns, for the start-up medians alone)
 set -euo pipefail
 BUILD=${1:-build}
 ROUNDS=${2:-3}
 BATTLE=${3:-20}
 IDLE=${4:-30}
+STARTS=${5:-6}
 GAME=$BUILD/zemblox
 BASE=$BUILD/zemblox_repaint_baseline
 PROBE=$BUILD/zemblox_startup_probe
@@ -104,6 +106,12 @@ stop() {
 
 start_xvfb
 load0=$(awk '{print $1}' /proc/loadavg)
+for start in $(seq "$STARTS"); do
+  launch game "Zemblox v.1.2" 10,10,000040 "$GAME"
+  stop
+  launch base "repaint baseline" 10,10,008080 "$BASE"
+  stop
+done
 for round in $(seq "$ROUNDS"); do
   note "round $round of $ROUNDS"
   launch game "Zemblox v.1.2" 10,10,000040 "$GAME"   # the menu's navy
@@ -132,7 +140,7 @@ load1=$(awk '{print $1}' /proc/loadavg)
 
 echo
 echo "Zemblox footprint, $(date -u '+%Y-%m-%d %H:%M UTC'), $(nproc) cores, load average $load0 at the start, $load1 at the end"
-echo "medians of $ROUNDS rounds (lowest..highest in brackets); battle $BATTLE s, idle $IDLE s"
+echo "medians of $ROUNDS rounds (start-up: of $((ROUNDS + STARTS)) launches each; lowest..highest in brackets); battle $BATTLE s, idle $IDLE s"
 printf '%-44s %18s %18s\n' "" "game" "plain window"
 row() { printf '%-44s %18s %18s\n' "$1" "$(median "$2") [$(spread "$2")]" "$( [ -n "$3" ] && echo "$(median "$3") [$(spread "$3")]" || echo "-")"; }
 row "launch -> window mapped, ms" game.map base.map
