@@ -16,9 +16,10 @@ void TImage::setPicture(const QImage* picture) {
   update();
 }
 
-void TImage::Present(const QRect& changed) {
+void TImage::Present(const QRegion& changed) {
   // repaint() paints synchronously: the frame is on screen before the next timer or key event.
-  repaint(changed.intersected(rect()));
+  const QRegion visible = changed.intersected(rect());
+  if (!visible.isEmpty()) repaint(visible);
 }
 
 void TImage::paintEvent(QPaintEvent* event) {
@@ -27,8 +28,7 @@ void TImage::paintEvent(QPaintEvent* event) {
     painter.fillRect(event->rect(), Qt::white);
     return;
   }
-  const QRect r = event->rect();
-  painter.drawImage(r.topLeft(), *picture_, r);
+  for (const QRect& r : event->region()) painter.drawImage(r.topLeft(), *picture_, r);
 }
 
 }  // namespace zemblox

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <QImage>
+#include <QRegion>
 #include <QWidget>
 
 namespace zemblox {
@@ -13,8 +14,9 @@ class TImage : public QWidget {
   // The picture shown; it belongs to whoever draws into it and must outlive this control.
   void setPicture(const QImage* picture);
 
-  // Puts the given part of the picture on screen before returning.
-  void Present(const QRect& changed);
+  // Puts the given part of the picture on screen before returning. The drawing hands over
+  // only what really changed, so only that travels to the display.
+  void Present(const QRegion& changed);
 
  protected:
   void paintEvent(QPaintEvent* event) override;

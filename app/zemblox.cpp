@@ -13,6 +13,7 @@
 #include "app/qt_translations.h"
 #include "app/replay_commands.h"
 #include "controls/oko.h"
+#include "update/update_request.h"
 #include "zemblox_version.h"
 
 int main(int argc, char** argv) {
@@ -28,6 +29,8 @@ int main(int argc, char** argv) {
     std::fputs(exit.err.c_str(), stderr);
     return exit.status;
   }
+  // The update check comes at the first activation; its helper loads meanwhile.
+  zemblox::StartUpdateFetcher();
 
   zemblox::GameApplication app(argc, argv);
   // The application name is what the desktop calls the running game (WM_CLASS). The display
