@@ -117,7 +117,7 @@ TForm1::~TForm1() {
 
 void TForm1::FormCreate() {
   screen_ = std::make_unique<Screen>();
-  screen_->SetPresent([this](const QRect& changed) { Image1->Present(changed); });
+  screen_->SetPresent([this](const QRegion& changed) { Image1->Present(changed); });
   screen_->SetFooterNotes(QStringLiteral("Ctrl +/-  масштаб"), QStringLiteral("F11  весь экран"));
   Image1->setPicture(&screen_->windowImage());
 }
@@ -308,6 +308,8 @@ void TForm1::TimerMenuTimer() {
     return;
   }
   machine_.StartUpTick();
+  // The clock's font is looked up once the menu is on screen, long before a round needs it.
+  QTimer::singleShot(0, this, [this] { screen_->WarmUpText(); });
   if (!replayFile_.isEmpty()) PlayReplayFile();
 }
 

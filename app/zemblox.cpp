@@ -15,6 +15,7 @@
 #include "app/replay_commands.h"
 #include "app/window_zoom.h"
 #include "controls/oko.h"
+#include "update/update_request.h"
 #include "zemblox_version.h"
 
 int main(int argc, char** argv) {
@@ -30,6 +31,8 @@ int main(int argc, char** argv) {
     std::fputs(exit.err.c_str(), stderr);
     return exit.status;
   }
+  // The update check comes at the first activation; its helper loads meanwhile.
+  zemblox::StartUpdateFetcher();
 
   zemblox::GameApplication app(argc, argv);
   // The application name is what the desktop calls the running game (WM_CLASS). The display

@@ -1,18 +1,21 @@
 #include "audio/sound.h"
 
 #include <SDL.h>
-#include <SDL_mixer.h>
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <stdexcept>
 #include <string>
+#include <type_traits>
 
 #include "assets/asset_lookup.h"
 
@@ -25,6 +28,65 @@ constexpr int kStereo = 2;
 // About 23 ms of sound per mix: short enough that a blast is heard with its frame, long
 // enough that the mixer thread wakes no more often than the battle tick.
 constexpr int kMixFrames = 1024;
+
+// SDL is loaded when the sounds are prepared, after the menu is on screen. Linked to the
+// executable it would bring its forty-odd libraries (sound servers, their codecs, Wayland,
+// DRM) into every start-up, before the window can show.
+struct SdlApi {
+  decltype(&::SDL_SetHint) SetHint = nullptr;
+  decltype(&::SDL_WasInit) WasInit = nullptr;
+  decltype(&::SDL_InitSubSystem) InitSubSystem = nullptr;
+  decltype(&::SDL_QuitSubSystem) QuitSubSystem = nullptr;
+  decltype(&::SDL_OpenAudioDevice) OpenAudioDevice = nullptr;
+  decltype(&::SDL_CloseAudioDevice) CloseAudioDevice = nullptr;
+  decltype(&::SDL_PauseAudioDevice) PauseAudioDevice = nullptr;
+  decltype(&::SDL_LockAudioDevice) LockAudioDevice = nullptr;
+  decltype(&::SDL_UnlockAudioDevice) UnlockAudioDevice = nullptr;
+  decltype(&::SDL_MixAudioFormat) MixAudioFormat = nullptr;
+  decltype(&::SDL_ClearError) ClearError = nullptr;
+  decltype(&::SDL_GetError) GetError = nullptr;
+  decltype(&::SDL_RWFromFile) RWFromFile = nullptr;
+  decltype(&::SDL_LoadWAV_RW) LoadWAV_RW = nullptr;
+  decltype(&::SDL_FreeWAV) FreeWAV = nullptr;
+  decltype(&::SDL_BuildAudioCVT) BuildAudioCVT = nullptr;
+  decltype(&::SDL_ConvertAudio) ConvertAudio = nullptr;
+  bool loaded = false;
+};
+
+// The library, once loaded, stays for the rest of the run. Not loaded means no sound at all,
+// like a machine without a sound card.
+const SdlApi& Sdl() {
+  static const SdlApi api = [] {
+    SdlApi a;
+    void* lib = ::dlopen("libSDL2-2.0.so.0", RTLD_NOW | RTLD_LOCAL);
+    if (!lib) return a;
+    bool all = true;
+    const auto get = [&](auto& fn, const char* name) {
+      fn = reinterpret_cast<std::remove_reference_t<decltype(fn)>>(::dlsym(lib, name));
+      all = all && fn != nullptr;
+    };
+    get(a.SetHint, "SDL_SetHint");
+    get(a.WasInit, "SDL_WasInit");
+    get(a.InitSubSystem, "SDL_InitSubSystem");
+    get(a.QuitSubSystem, "SDL_QuitSubSystem");
+    get(a.OpenAudioDevice, "SDL_OpenAudioDevice");
+    get(a.CloseAudioDevice, "SDL_CloseAudioDevice");
+    get(a.PauseAudioDevice, "SDL_PauseAudioDevice");
+    get(a.LockAudioDevice, "SDL_LockAudioDevice");
+    get(a.UnlockAudioDevice, "SDL_UnlockAudioDevice");
+    get(a.MixAudioFormat, "SDL_MixAudioFormat");
+    get(a.ClearError, "SDL_ClearError");
+    get(a.GetError, "SDL_GetError");
+    get(a.RWFromFile, "SDL_RWFromFile");
+    get(a.LoadWAV_RW, "SDL_LoadWAV_RW");
+    get(a.FreeWAV, "SDL_FreeWAV");
+    get(a.BuildAudioCVT, "SDL_BuildAudioCVT");
+    get(a.ConvertAudio, "SDL_ConvertAudio");
+    a.loaded = all;
+    return a;
+  }();
+  return api;
+}
 
 std::string Utf8(const QString& s) { return s.toStdString(); }
 
@@ -93,34 +155,68 @@ QString GetTempDir() {
   return dir;
 }
 
-SoundChannels::SoundChannels(QString resourceFolder) : resourceFolder_(std::move(resourceFolder)) {}
+SoundChannels::SoundChannels(QString resourceFolder) : resourceFolder_(std::move(resourceFolder)) {
+  idleTimer_.setSingleShot(true);
+  idleTimer_.callOnTimeout([this] { SleepIfIdle(); });
+}
 
 SoundChannels::~SoundChannels() {
-  CloseChannels();
-  if (deviceOpen_) Mix_CloseAudio();
-  if (sdlStarted_) SDL_QuitSubSystem(SDL_INIT_AUDIO);
+  if (!Sdl().loaded) return;
+  if (device_) Sdl().CloseAudioDevice(device_);
+  if (Sdl().WasInit(SDL_INIT_AUDIO)) Sdl().QuitSubSystem(SDL_INIT_AUDIO);
 }
 
-void SoundChannels::CloseChannels() {
-  for (Mix_Chunk*& chunk : chunks_) {
-    if (chunk) Mix_FreeChunk(chunk);  // stops any channel still playing it
-    chunk = nullptr;
+bool SoundChannels::WakeDevice() {
+  if (device_) return true;
+  if (!Sdl().loaded) return false;
+  // SDL would otherwise take over Ctrl+C and SIGTERM for its own event queue, which nobody
+  // here reads: the game would no longer stop when asked to.
+  Sdl().SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  if (!Sdl().WasInit(SDL_INIT_AUDIO) && Sdl().InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
+  SDL_AudioSpec want{};
+  want.freq = kFrequency;
+  want.format = AUDIO_S16SYS;
+  want.channels = kStereo;
+  want.samples = kMixFrames;
+  want.callback = &SoundChannels::Mix;
+  want.userdata = this;
+  // Exactly the format the sounds were converted to; SDL adapts it to the hardware.
+  device_ = Sdl().OpenAudioDevice(nullptr, 0, &want, nullptr, 0);
+  if (!device_) {
+    Sdl().QuitSubSystem(SDL_INIT_AUDIO);
+    return false;
   }
-}
-
-bool SoundChannels::OpenDevice() {
-  if (deviceOpen_) return true;
-  if (!sdlStarted_) {
-    // SDL would otherwise take over Ctrl+C and SIGTERM for its own event queue, which nobody
-    // here reads: the game would no longer stop when asked to.
-    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
-    sdlStarted_ = true;
-  }
-  if (Mix_OpenAudio(kFrequency, AUDIO_S16SYS, kStereo, kMixFrames) != 0) return false;
-  Mix_AllocateChannels(kEffects);
-  deviceOpen_ = true;
+  Sdl().PauseAudioDevice(device_, 0);
   return true;
+}
+
+void SoundChannels::SleepIfIdle() {
+  if (!device_) return;
+  Sdl().LockAudioDevice(device_);
+  bool busy = false;
+  for (const Channel& c : channels_) busy = busy || c.playing;
+  Sdl().UnlockAudioDevice(device_);
+  if (busy) {
+    idleTimer_.start(kIdleClose);
+    return;
+  }
+  // Closing joins the audio thread; quitting the subsystem lets go of the sound server too.
+  Sdl().CloseAudioDevice(device_);
+  device_ = 0;
+  Sdl().QuitSubSystem(SDL_INIT_AUDIO);
+}
+
+void SoundChannels::Mix(void* self, uint8_t* stream, int length) {
+  auto* sounds = static_cast<SoundChannels*>(self);
+  std::memset(stream, 0, size_t(length));  // signed 16-bit silence
+  // Channel by channel, clipped as they add up.
+  for (Channel& c : sounds->channels_) {
+    if (!c.playing) continue;
+    const size_t n = std::min(size_t(length), c.samples.size() - c.position);
+    Sdl().MixAudioFormat(stream, c.samples.data() + c.position, AUDIO_S16SYS, uint32_t(n), SDL_MIX_MAXVOLUME);
+    c.position += n;
+    if (c.position >= c.samples.size()) c.playing = false;
+  }
 }
 
 void SoundChannels::Prepare() {
@@ -132,33 +228,72 @@ void SoundChannels::Prepare() {
   }
 
   // A machine without a sound card, or without a sound server, plays the game in silence.
-  if (!OpenDevice()) return;
+  if (!WakeDevice()) return;
+  soundAvailable_ = true;
+  // The device goes back to sleep once the start-up is over, if nothing plays by then.
+  if (QCoreApplication::instance()) idleTimer_.start(kIdleClose);
 
   for (int n = 1; n <= kEffects; ++n) {
-    Mix_Chunk*& chunk = chunks_[size_t(n - 1)];
-    if (chunk) {
-      Mix_FreeChunk(chunk);
-      chunk = nullptr;
-    }
-    SDL_ClearError();  // so that a failure below reports its own reason, not an older one
-    chunk = Mix_LoadWAV(QFile::encodeName(tempDir_ + QStringLiteral("%1.wav").arg(n)).constData());
-    if (!chunk) {
-      const char* error = Mix_GetError();
+    Channel& channel = channels_[size_t(n - 1)];
+    Sdl().LockAudioDevice(device_);
+    channel.playing = false;
+    Sdl().UnlockAudioDevice(device_);
+    channel.loaded = false;
+    channel.samples.clear();
+
+    Sdl().ClearError();  // so that a failure below reports its own reason, not an older one
+    const QByteArray path = QFile::encodeName(tempDir_ + QStringLiteral("%1.wav").arg(n));
+    SDL_AudioSpec spec{};
+    uint8_t* data = nullptr;
+    uint32_t bytes = 0;
+    const auto fail = [] {
+      const char* error = Sdl().GetError();
       throw std::runtime_error(error && *error ? error : "Unknown error code");
+    };
+    if (!Sdl().LoadWAV_RW(Sdl().RWFromFile(path.constData(), "rb"), 1, &spec, &data, &bytes)) fail();
+    // Whatever the file holds is played in the one format the device was opened with.
+    SDL_AudioCVT cvt;
+    const int build = Sdl().BuildAudioCVT(&cvt, spec.format, spec.channels, spec.freq, AUDIO_S16SYS, kStereo, kFrequency);
+    if (build < 0) {
+      Sdl().FreeWAV(data);
+      fail();
     }
+    std::vector<uint8_t> samples(size_t(bytes) * size_t(std::max(cvt.len_mult, 1)));
+    std::memcpy(samples.data(), data, bytes);
+    Sdl().FreeWAV(data);
+    if (build > 0) {
+      cvt.buf = samples.data();
+      cvt.len = int(bytes);
+      if (Sdl().ConvertAudio(&cvt) != 0) fail();
+      samples.resize(size_t(cvt.len_cvt));
+    } else {
+      samples.resize(bytes);
+    }
+    samples.resize(samples.size() / 4 * 4);  // whole frames only
+    channel.samples = std::move(samples);
+    channel.loaded = true;
   }
 }
 
 void SoundChannels::Plaing(int32_t n) noexcept {
-  if (n < 1 || n > kEffects || !deviceOpen_) return;
-  Mix_Chunk* chunk = chunks_[size_t(n - 1)];
-  if (!chunk) return;
+  if (n < 1 || n > kEffects || !soundAvailable_) return;
+  Channel& channel = channels_[size_t(n - 1)];
+  if (!channel.loaded || channel.samples.empty()) return;
+  if (!WakeDevice()) return;
   // A busy channel is cut off and starts the effect again from its first sample.
-  Mix_PlayChannel(n - 1, chunk, 0);
+  Sdl().LockAudioDevice(device_);
+  channel.position = 0;
+  channel.playing = true;
+  Sdl().UnlockAudioDevice(device_);
+  if (QCoreApplication::instance()) {
+    const auto left = std::chrono::milliseconds(channel.samples.size() * 1000 / (size_t(kFrequency) * 4));
+    if (!idleTimer_.isActive() || idleTimer_.remainingTimeAsDuration() < left + kIdleClose)
+      idleTimer_.start(left + kIdleClose);
+  }
 }
 
 bool SoundChannels::IsOpen(int32_t n) const {
-  return n >= 1 && n <= kEffects && deviceOpen_ && chunks_[size_t(n - 1)] != nullptr;
+  return n >= 1 && n <= kEffects && soundAvailable_ && channels_[size_t(n - 1)].loaded;
 }
 
 }  // namespace zemblox

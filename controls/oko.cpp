@@ -96,8 +96,7 @@ TfOko::TfOko(QWidget* parent)
   Label2->setObjectName(QStringLiteral("Label2"));
   Label2->setGeometry(32, 32, 204, 20);
   Label2->setFont(DialogFont(16, true));
-  FitText(Label1);
-  FitText(Label2);
+  // The lines are fitted to their font when the dialog is shown, not while the game starts.
 
   connect(&filter_, &KeyFilter::keyDown, this, [this](uint16_t vk, bool) {
     pressedHere_.insert(vk);
@@ -143,6 +142,8 @@ void TfOko::keyReleaseEvent(QKeyEvent* event) {
 }
 
 void TfOko::showEvent(QShowEvent* event) {
+  FitText(Label1);
+  FitText(Label2);
   ForgetKeys();
   QDialog::showEvent(event);
 }

@@ -78,7 +78,8 @@ SetupPanel::SetupPanel(KeyBindings& keys, QWidget* parent) : QFrame(parent), key
   Button1->installEventFilter(this);
   Button2->installEventFilter(this);
 
-  FitHeadings();
+  // The headings are fitted when the panel is first shown: measuring text now would make the
+  // whole start-up wait for the fonts (and keep the Cyrillic one loaded in every game).
   hide();
 }
 
@@ -143,7 +144,7 @@ void SetupPanel::hideEvent(QHideEvent* event) {
 }
 
 void SetupPanel::changeEvent(QEvent* event) {
-  if (event->type() == QEvent::FontChange) FitHeadings();
+  if (event->type() == QEvent::FontChange && isVisible()) FitHeadings();
   QFrame::changeEvent(event);
 }
 

@@ -56,6 +56,37 @@ inline const uint32_t* Row(const uchar* bits, qsizetype stride, int y, int x) {
 
 }  // namespace
 
+QRegion CopyChangedCells(QImage& dst, int x, int y, const QImage& src, int sx, int sy, int w, int h, int cell) {
+  Span s;
+  if (!Usable(dst) || !Usable(src) || cell <= 0 || !Clip(x, y, sx, sy, w, h, dst.size(), src.size(), s)) return {};
+  const uchar* from = src.constBits();
+  const qsizetype fromStride = src.bytesPerLine();
+  // Compare first: writing would detach a shared target even where nothing changes.
+  const uchar* seen = dst.constBits();
+  const qsizetype toStride = dst.bytesPerLine();
+  QRegion changed;
+  for (int cy = 0; cy < s.h; cy += cell) {
+    const int ch = std::min(cell, s.h - cy);
+    int runStart = -1;
+    for (int cx = 0; cx < s.w; cx += cell) {
+      const size_t bytes = size_t(std::min(cell, s.w - cx)) * 4;
+      bool differs = false;
+      for (int r = 0; r < ch && !differs; ++r) {
+        differs = std::memcmp(Row(seen, toStride, s.y + cy + r, s.x + cx), Row(from, fromStride, s.sy + cy + r, s.sx + cx),
+                              bytes) != 0;
+      }
+      if (differs && runStart < 0) runStart = cx;
+      if (!differs && runStart >= 0) {
+        changed += QRect(s.x + runStart, s.y + cy, cx - runStart, ch);
+        runStart = -1;
+      }
+    }
+    if (runStart >= 0) changed += QRect(s.x + runStart, s.y + cy, s.w - runStart, ch);
+  }
+  for (const QRect& r : changed) CopyRect(dst, r.x(), r.y(), src, s.sx + r.x() - s.x, s.sy + r.y() - s.y, r.width(), r.height(), RasterOp::Copy);
+  return changed;
+}
+
 void CopyRect(QImage& dst, int x, int y, const QImage& src, int sx, int sy, int w, int h, RasterOp op) {
   if (!Usable(dst) || !Usable(src)) return;
   Span s;

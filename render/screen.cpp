@@ -1,6 +1,8 @@
 #include "render/screen.h"
 
 #include <QColor>
+#include <QHash>
+#include <QList>
 #include <QPainter>
 #include <algorithm>
 #include <charconv>
@@ -38,6 +40,31 @@ QFont TextFont() {
   return font;
 }
 
+// The two full-window pictures are drawn only when the menu or the help page is shown, and
+// they have few colours: kept at one byte a pixel with an exact colour table, they take a
+// quarter of the memory. A picture with more colours stays as it is.
+QImage Compact(const QImage& picture) {
+  if (picture.format() != QImage::Format_RGB32) return picture;
+  QList<QRgb> table;
+  QHash<QRgb, int> index;
+  QImage out(picture.size(), QImage::Format_Indexed8);
+  for (int y = 0; y < picture.height(); ++y) {
+    const auto* in = reinterpret_cast<const QRgb*>(picture.constScanLine(y));
+    uchar* line = out.scanLine(y);
+    for (int x = 0; x < picture.width(); ++x) {
+      auto it = index.constFind(in[x]);
+      if (it == index.constEnd()) {
+        if (table.size() == 256) return picture;
+        it = index.insert(in[x], int(table.size()));
+        table.append(in[x]);
+      }
+      line[x] = uchar(it.value());
+    }
+  }
+  out.setColorTable(table);
+  return out;
+}
+
 QImage WhitePicture(int w, int h) {
   QImage img(w, h, QImage::Format_RGB32);
   img.fill(Qt::white);
@@ -46,14 +73,14 @@ QImage WhitePicture(int w, int h) {
 
 }  // namespace
 
-Screen::Screen(PictureSource source) : source_(std::move(source)), font_(TextFont()), metrics_(font_) {
+Screen::Screen(PictureSource source) : source_(std::move(source)), font_(TextFont()) {
   const auto load = [this](const char* name) {
     return source_ ? source_(QString::fromLatin1(name)) : QImage();
   };
-  pic_.MENU = load("MENU");
+  pic_.MENU = Compact(load("MENU"));
   pic_.menuramka = load("menuramka");
   pic_.menuramkamaska = load("menuramkamaska");
-  pic_.help = load("help");
+  pic_.help = Compact(load("help"));
   pic_.shapka = load("shapka");
   pic_.kubok = load("kubok");
   pic_.kubokMaska = load("kubokMaska");
@@ -80,19 +107,20 @@ Screen::Screen(PictureSource source) : source_(std::move(source)), font_(TextFon
   clockString_.reserve(clockText_.size());
 }
 
-void Screen::Present(const QRect& rect) {
-  if (present_) present_(rect);
+void Screen::Present(const QRegion& region) {
+  if (present_ && !region.isEmpty()) present_(region);
 }
 
 void Screen::LoadBanner(const char* name) {
   bannerBitmap_ = source_ ? source_(QString::fromLatin1(name)) : QImage();
 }
 
-void Screen::CopyArenaToWindow() {
-  CopyRect(windowImage_, 0, kArenaTop, backBuffer_, 0, 0, kArenaSize, kArenaSize, RasterOp::Copy);
+QRegion Screen::CopyArenaToWindow() {
+  return CopyChangedCells(windowImage_, 0, kArenaTop, backBuffer_, 0, 0, kArenaSize, kArenaSize, kTile);
 }
 
 void Screen::DrawHeader(const BattleState& battle) {
+  notesPending_ = false;  // the menu has gone
   CopyRect(windowImage_, 0, 0, pic_.shapka, 0, 0, kWindowWidth, kStripH, RasterOp::Copy);
   clockOnWindow_ = false;
 
@@ -109,43 +137,53 @@ void Screen::DrawHeader(const BattleState& battle) {
   Present(kHeaderRect);
 }
 
-void Screen::DrawFrame(const BattleState& battle) {
-  CopyRect(backBuffer_, 0, 0, pic_.fon, 0, 0, kBackgroundSize, kBackgroundSize, RasterOp::Copy);
-
-  const int last = std::clamp<int32_t>(battle.fieldMax, -1, kGridSize - 1);
-  // Bombs and bonuses blink in step: frame 0 while animTick is 0..4, frame 1 while 5..9.
-  const int blinkX = Px(int64_t{kTile} * (battle.animTick / 5));
-  for (int c = 0; c <= last; ++c) {
-    for (int r = 0; r <= last; ++r) {
-      const int x = kTile * c, y = kTile * r;
-      switch (battle.arena[r][c]) {
-        case CellBlock:
-          CopyRect(backBuffer_, x, y, pic_.block, 0, 0, kTile, kTile, RasterOp::Copy);
-          break;
-        case CellBrick:
-          CopyRect(backBuffer_, x, y, pic_.kirpich, 0, 0, kTile, kTile, RasterOp::Copy);
-          break;
-        case CellBomb:
-          MaskedDraw(backBuffer_, x, y, pic_.bomba, pic_.bombamask, blinkX, 0, kTile, kTile);
-          break;
-        case CellFire: {
-          const FlameSlot& f = battle.flames[r][c];
-          CopyRect(backBuffer_, x, y, pic_.fire, Px(int64_t{kTile} * f.timer), Px(int64_t{kTile} * f.piece),
-                   kTile, kTile, RasterOp::Copy);
-          break;
-        }
-        case CellBonusBomb:
-          CopyRect(backBuffer_, x, y, pic_.bonusB, blinkX, 0, kTile, kTile, RasterOp::Copy);
-          break;
-        case CellBonusFire:
-          CopyRect(backBuffer_, x, y, pic_.bonusF, blinkX, 0, kTile, kTile, RasterOp::Copy);
-          break;
-        default:
-          break;  // floor: the background shows
-      }
-    }
+Screen::TileLook Screen::LookOf(const BattleState& battle, int r, int c) const {
+  const int32_t code = battle.arena[r][c];
+  switch (code) {
+    case CellBomb:
+    case CellBonusBomb:
+    case CellBonusFire:
+      // Bombs and bonuses blink in step: frame 0 while animTick is 0..4, frame 1 while 5..9.
+      return {code, battle.animTick / 5, 0};
+    case CellFire:
+      return {code, battle.flames[r][c].timer, battle.flames[r][c].piece};
+    case CellBlock:
+    case CellBrick:
+      return {code, 0, 0};
+    default:
+      return {CellEmpty, 0, 0};  // floor: the background shows
   }
+}
 
+void Screen::DrawTile(int r, int c, const TileLook& look) {
+  const int x = kTile * c, y = kTile * r;
+  switch (look.code) {
+    case CellBlock:
+      CopyRect(backBuffer_, x, y, pic_.block, 0, 0, kTile, kTile, RasterOp::Copy);
+      break;
+    case CellBrick:
+      CopyRect(backBuffer_, x, y, pic_.kirpich, 0, 0, kTile, kTile, RasterOp::Copy);
+      break;
+    case CellBomb:
+      MaskedDraw(backBuffer_, x, y, pic_.bomba, pic_.bombamask, Px(int64_t{kTile} * look.u), 0, kTile, kTile);
+      break;
+    case CellFire:
+      CopyRect(backBuffer_, x, y, pic_.fire, Px(int64_t{kTile} * look.u), Px(int64_t{kTile} * look.v), kTile, kTile,
+               RasterOp::Copy);
+      break;
+    case CellBonusBomb:
+      CopyRect(backBuffer_, x, y, pic_.bonusB, Px(int64_t{kTile} * look.u), 0, kTile, kTile, RasterOp::Copy);
+      break;
+    case CellBonusFire:
+      CopyRect(backBuffer_, x, y, pic_.bonusF, Px(int64_t{kTile} * look.u), 0, kTile, kTile, RasterOp::Copy);
+      break;
+    default:
+      break;
+  }
+}
+
+void Screen::SpritesOf(const BattleState& battle, std::vector<Sprite>& out) const {
+  out.clear();
   // Player 2 over player 1, and the death bursts over both.
   const QImage* walk[2][2] = {{&pic_.bomber1, &pic_.bomber1mask}, {&pic_.bomber2, &pic_.bomber2mask}};
   for (int i = 0; i < 2; ++i) {
@@ -154,20 +192,77 @@ void Screen::DrawFrame(const BattleState& battle) {
     // The tick turns a walk frame of 4 back into 0; should one ever arrive here, 0 is what
     // the figure shows.
     const int frame = p.frame == 4 ? 0 : p.frame;
-    MaskedDraw(backBuffer_, Px(int64_t{p.x} - 9), Px(int64_t{p.y} - 15), *walk[i][0], *walk[i][1],
-               Px(int64_t{kWalkW} * frame), Px(int64_t{kWalkH} * p.facing), kWalkW, kWalkH);
+    out.push_back({walk[i][0], walk[i][1], QRect(Px(int64_t{p.x} - 9), Px(int64_t{p.y} - 15), kWalkW, kWalkH),
+                   QPoint(Px(int64_t{kWalkW} * frame), Px(int64_t{kWalkH} * p.facing))});
   }
   const QImage* death[2][2] = {{&pic_.b1boom, &pic_.b1boomMask}, {&pic_.b2boom, &pic_.b2boomMask}};
   for (int i = 0; i < 2; ++i) {
     const Player& p = battle.players[i];
     // The tick has already counted dying down for this frame: 11 shows the first frame.
     if (p.dying < 0 || p.dying >= kDeathFrames) continue;
-    MaskedDraw(backBuffer_, Px(int64_t{p.x} - 10), Px(int64_t{p.y} - 15), *death[i][0], *death[i][1],
-               kDeathW * (kDeathFrames - 1 - p.dying), 0, kDeathW, kDeathH);
+    out.push_back({death[i][0], death[i][1], QRect(Px(int64_t{p.x} - 10), Px(int64_t{p.y} - 15), kDeathW, kDeathH),
+                   QPoint(kDeathW * (kDeathFrames - 1 - p.dying), 0)});
   }
+}
 
-  CopyArenaToWindow();
-  Present(kArenaRect);
+void Screen::DrawFrame(const BattleState& battle) {
+  const int last = std::clamp<int32_t>(battle.fieldMax, -1, kGridSize - 1);
+  SpritesOf(battle, spritesNow_);
+
+  // A tick moves two figures and changes a few tiles: only those tiles are composed again.
+  // Anything the quick way could get wrong (a figure reaching past the tiles, the back buffer
+  // drawn over by a banner or the menu) takes the whole way.
+  const QRect tiles(0, 0, kTile * (last + 1), kTile * (last + 1));
+  bool whole = !composedValid_ || last != composedLast_ || last < 0;
+  for (const auto* list : {&spritesBefore_, &spritesNow_})
+    for (const Sprite& sprite : *list) whole = whole || !tiles.contains(sprite.target);
+
+  std::array<std::array<bool, kGridSize>, kGridSize> dirty{};
+  if (whole) {
+    CopyRect(backBuffer_, 0, 0, pic_.fon, 0, 0, kBackgroundSize, kBackgroundSize, RasterOp::Copy);
+  } else {
+    for (const auto* list : {&spritesBefore_, &spritesNow_}) {
+      for (const Sprite& sprite : *list) {
+        const QRect& t = sprite.target;
+        for (int r = t.top() / kTile; r <= t.bottom() / kTile; ++r)
+          for (int c = t.left() / kTile; c <= t.right() / kTile; ++c) dirty[r][c] = true;
+      }
+    }
+  }
+  for (int c = 0; c <= last; ++c) {
+    for (int r = 0; r <= last; ++r) {
+      const TileLook look = LookOf(battle, r, c);
+      if (!whole) {
+        if (look != composed_[r][c]) dirty[r][c] = true;
+        if (!dirty[r][c]) continue;
+        CopyRect(backBuffer_, kTile * c, kTile * r, pic_.fon, kTile * c, kTile * r, kTile, kTile, RasterOp::Copy);
+      }
+      DrawTile(r, c, look);
+      composed_[r][c] = look;
+    }
+  }
+  for (const Sprite& sprite : spritesNow_) {
+    MaskedDraw(backBuffer_, sprite.target.x(), sprite.target.y(), *sprite.picture, *sprite.mask, sprite.source.x(),
+               sprite.source.y(), sprite.target.width(), sprite.target.height());
+  }
+  composedValid_ = true;
+  composedLast_ = last;
+  spritesBefore_.swap(spritesNow_);
+
+  if (whole) {
+    Present(CopyArenaToWindow());
+  } else {
+    QRegion changed;
+    for (int r = 0; r <= last; ++r) {
+      for (int c = 0; c <= last; ++c) {
+        if (!dirty[r][c]) continue;
+        const int x = kTile * c, y = kTile * r;
+        // A tile under a figure that stood still comes out as it was: it is not presented.
+        changed += CopyChangedCells(windowImage_, x, kArenaTop + y, backBuffer_, x, y, kTile, kTile, kTile);
+      }
+    }
+    Present(changed.intersected(kArenaRect));
+  }
   DrawClock(battle.clockMinutes, battle.clockSeconds);
 }
 
@@ -208,8 +303,25 @@ void Screen::DrawClock(int32_t minutes, int32_t seconds) {
   Present(QRect(kClockX, kClockY, clockBox_.width(), clockBox_.height()).intersected(kWholeWindow));
 }
 
+const QFontMetrics& Screen::Metrics() const {
+  if (!metrics_) metrics_.emplace(font_);
+  return *metrics_;
+}
+
+void Screen::WarmUpText() {
+  QImage scratch;
+  RenderText(QStringLiteral(" 5:00 "), scratch);
+  if (notesPending_) {  // the menu drawn before the font was there is still on the window
+    notesPending_ = false;
+    DrawFooterNotes(backBuffer_);
+    CopyRect(windowImage_, 0, kFooterTop, backBuffer_, 0, kFooterTop, kWindowWidth, kFooterRows, RasterOp::Copy);
+    Present(QRect(0, kFooterTop, kWindowWidth, kFooterRows));
+  }
+}
+
 void Screen::RenderText(const QString& text, QImage& box) const {
-  const QSize size(metrics_.horizontalAdvance(text), metrics_.height());
+  const QFontMetrics& metrics = Metrics();
+  const QSize size(metrics.horizontalAdvance(text), metrics.height());
   if (size.isEmpty()) {
     box = QImage();
     return;
@@ -220,7 +332,7 @@ void Screen::RenderText(const QString& text, QImage& box) const {
   QPainter painter(&box);
   painter.setFont(font_);
   painter.setPen(QColor(255, 255, 255));
-  painter.drawText(0, metrics_.ascent(), text);
+  painter.drawText(0, metrics.ascent(), text);
 }
 
 QRect Screen::DrawText(int x, int y, const QString& text) {
@@ -231,33 +343,40 @@ QRect Screen::DrawText(int x, int y, const QString& text) {
   const QRect changed = QRect(x, y, box.width(), box.height()).intersected(kWholeWindow);
   if (changed.intersects(QRect(kClockX, kClockY, clockBox_.width(), clockBox_.height())))
     clockOnWindow_ = false;
+  if (changed.intersects(kArenaRect)) composedValid_ = false;  // the arena on the window is no longer the frame
   return changed;
 }
 
 void Screen::DrawRoundBanner(int band) {
   LoadBanner("winRaund");
+  composedValid_ = false;
   CopyRect(backBuffer_, 0, 130, bannerBitmap_, 0, Px(int64_t{kBannerBandH} * band), kArenaSize, kBannerBandH,
            RasterOp::Copy);
-  CopyArenaToWindow();
-  Present(kArenaRect);
+  Present(CopyArenaToWindow());
 }
 
 void Screen::DrawPauseBanner() {
   LoadBanner("pausa");
+  composedValid_ = false;
   CopyRect(backBuffer_, 0, 135, bannerBitmap_, 0, 0, kArenaSize, kStripH, RasterOp::Copy);
-  CopyArenaToWindow();
-  Present(kArenaRect);
+  Present(CopyArenaToWindow());
 }
 
 void Screen::Menuha(MenuPicture picture, int32_t menuItem) {
-  const QImage& screen = picture == MenuPicture::Menu ? pic_.MENU : pic_.help;
+  const QImage screen = ToScreenFormat(picture == MenuPicture::Menu ? pic_.MENU : pic_.help);
   CopyRect(backBuffer_, 0, 0, screen, 0, 0, kWindowWidth, kWindowHeight, RasterOp::Copy);
+  composedValid_ = false;
   MaskedDraw(backBuffer_, 101, Px(90 + 30 * int64_t{menuItem}), pic_.menuramka, pic_.menuramkamaska, 0, 0,
              kMenuFrameW, kMenuFrameH);
-  DrawFooterNotes(backBuffer_);
-  CopyRect(windowImage_, 0, 0, backBuffer_, 0, 0, kWindowWidth, kWindowHeight, RasterOp::Copy);
+  // The notes need the text font, which is looked up only after the first menu is on screen.
+  notesPending_ = false;
+  if (metrics_)
+    DrawFooterNotes(backBuffer_);
+  else
+    notesPending_ = !footerLeft_.isEmpty() || !footerRight_.isEmpty();
+  const QRegion changed = CopyChangedCells(windowImage_, 0, 0, backBuffer_, 0, 0, kWindowWidth, kWindowHeight, kTile);
   clockOnWindow_ = false;
-  Present(kWholeWindow);
+  Present(changed);
 }
 
 }  // namespace zemblox
@@ -271,7 +390,7 @@ void Screen::SetFooterNotes(const QString& left, const QString& right) {
 
 void Screen::DrawFooterNotes(QImage& target) const {
   if (footerLeft_.isEmpty() && footerRight_.isEmpty()) return;
-  // Rows 349..360 hold the footer; its middle carries the version, the ends are bare ground.
+  // The footer's middle carries the version, the ends are bare ground.
   constexpr int kFooterBaseline = 358, kMargin = 4;
   QFont font(QStringLiteral("Comic Sans MS"));
   font.setPixelSize(10);

@@ -6,10 +6,13 @@
 #include <QFontMetrics>
 #include <QImage>
 #include <QRect>
+#include <QRegion>
 #include <QString>
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <vector>
+#include <optional>
 
 #include "battle/battle.h"
 #include "render/menu_picture.h"
@@ -40,9 +43,9 @@ class Screen {
   Screen(const Screen&) = delete;
   Screen& operator=(const Screen&) = delete;
 
-  // The window calls this once: every drawing step then hands it the rectangle(s) of the window
-  // image that changed, and expects them on screen when it returns.
-  void SetPresent(std::function<void(const QRect&)> present) { present_ = std::move(present); }
+  // The window calls this once: every drawing step then hands it the part of the window image
+  // that changed, and expects it on screen when it returns.
+  void SetPresent(std::function<void(const QRegion&)> present) { present_ = std::move(present); }
 
   // The picture Image1 shows. It stays the same object (and the same pixel storage) for the
   // whole run, so the window may keep a pointer to it.
@@ -54,18 +57,27 @@ class Screen {
   // The header strip of a new round: both players' icons and one trophy per round won.
   void DrawHeader(const BattleState& battle);
   // One battle tick's picture: the arena composed in the back buffer, copied to the window,
-  // and the round clock. Reads the model only.
+  // and the round clock. Reads the model only. Only the tiles whose look changed since the
+  // last frame, and those under a figure now or then, are composed again: the pixels come out
+  // exactly as from a whole recomposition, which happens after anything else drew into the
+  // back buffer, or after ForgetComposedFrame.
   void DrawFrame(const BattleState& battle);
+  void ForgetComposedFrame() { composedValid_ = false; }
   // The result of a round over the frozen arena: band 0 player 1 won, 1 player 2 won, 2 nobody.
   void DrawRoundBanner(int band);
   // The pause strip over the frozen arena.
   void DrawPauseBanner();
-  // The whole window: the chosen menu picture with the selection frame round line menuItem.
+  // The whole window: the menu picture (MENU in the menu, help in any other state) with the
+  // selection frame round line menuItem.
   void Menuha(MenuPicture picture, int32_t menuItem);
 
   // Short notes drawn into the ends of the menu's footer line, where the menu pictures show
   // only their ground: left-aligned and right-aligned. Empty (the default) draws nothing.
   void SetFooterNotes(const QString& left, const QString& right);
+
+  // Looks the text font up and renders a clock once, off screen. Until then the font is left
+  // alone: finding it reads the whole font configuration, which the start-up need not wait for.
+  void WarmUpText();
 
   // White text on an opaque black box with its top-left corner at (x, y) of the window image.
   // Returns the rectangle it changed; presenting it is the caller's business.
@@ -78,13 +90,32 @@ class Screen {
     QImage bonusB, bonusF, b1boom, b1boomMask, b2boom, b2boomMask;
   };
 
-  void Present(const QRect& rect);
+  // What a tile shows: its cell code and the frame of its picture.
+  struct TileLook {
+    int32_t code = -1, u = 0, v = 0;
+    bool operator==(const TileLook&) const = default;
+  };
+  using Looks = std::array<std::array<TileLook, kGridSize>, kGridSize>;
+  // Figures and death bursts, in drawing order.
+  struct Sprite {
+    const QImage* picture;
+    const QImage* mask;
+    QRect target;  // in arena pixels
+    QPoint source;
+  };
+
+  void Present(const QRegion& region);
+  TileLook LookOf(const BattleState& battle, int r, int c) const;
+  void DrawTile(int r, int c, const TileLook& look);
+  void SpritesOf(const BattleState& battle, std::vector<Sprite>& out) const;
   void LoadBanner(const char* name);
-  void CopyArenaToWindow();
+  // Copies the arena from the back buffer to the window; returns what changed there.
+  QRegion CopyArenaToWindow();
   // Renders text as it appears on the window (black box, white glyphs) into box, reusing
   // box's storage while the size stays the same.
   void RenderText(const QString& text, QImage& box) const;
   void DrawClock(int32_t minutes, int32_t seconds);
+  const QFontMetrics& Metrics() const;
   void DrawFooterNotes(QImage& target) const;
 
   PictureSource source_;
@@ -93,9 +124,17 @@ class Screen {
   QImage backBuffer_;
   QImage windowImage_;
   QFont font_;
-  QFontMetrics metrics_;
-  std::function<void(const QRect&)> present_;
+  mutable std::optional<QFontMetrics> metrics_;  // made on first use
+  std::function<void(const QRegion&)> present_;
+
+  // The frame composed last in the back buffer, while nothing else has drawn there since.
+  bool composedValid_ = false;
+  int composedLast_ = -1;
+  Looks composed_{};
+  std::vector<Sprite> spritesBefore_, spritesNow_;
   QString footerLeft_, footerRight_;
+  bool notesPending_ = false;  // the menu on the window still lacks its footer notes
+  static constexpr int kFooterTop = 349, kFooterRows = 12;  // the menu pictures' footer line
 
   // The clock changes once a second but is drawn every tick: its rendering is kept, and it is
   // copied to the window and presented only when the window does not already show it.

@@ -9,7 +9,7 @@ PACKAGES=(
   # Qt 6 Widgets, its platform plugins (xcb, offscreen) and OpenGL headers its CMake files want
   qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins libgl-dev libxkbcommon-dev
   # sound and the update request
-  libsdl2-dev libsdl2-mixer-dev libcurl4-openssl-dev
+  libsdl2-dev libcurl4-openssl-dev
   # network play: UDP transport with reliable and unreliable channels
   libenet-dev
   # tests and benchmarks

@@ -82,7 +82,7 @@ size_t FrameBytes(const Battle& b) {
 
 struct Fixture {
   Fixture() : screen(Pictures()), battle(BusyArena()) {
-    screen.SetPresent([](const QRect&) {});
+    screen.SetPresent([](const QRegion&) {});
     screen.DrawFrame(battle);  // the clock is rendered once, as on every tick but one a second
   }
   Screen screen;
@@ -94,6 +94,7 @@ Fixture& Shared() {
   return f;
 }
 
+// A tick in which the figures stand still: only the tiles under them are composed again.
 void BM_DrawFrame(benchmark::State& state) {
   Fixture& f = Shared();
   for (auto _ : state) {
@@ -101,9 +102,21 @@ void BM_DrawFrame(benchmark::State& state) {
     benchmark::DoNotOptimize(f.screen.windowImage().constBits());
     benchmark::ClobberMemory();
   }
-  state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(FrameBytes(f.battle)));
 }
 BENCHMARK(BM_DrawFrame);
+
+// The whole arena composed again, as after a banner.
+void BM_DrawFrameWhole(benchmark::State& state) {
+  Fixture& f = Shared();
+  for (auto _ : state) {
+    f.screen.ForgetComposedFrame();
+    f.screen.DrawFrame(f.battle);
+    benchmark::DoNotOptimize(f.screen.windowImage().constBits());
+    benchmark::ClobberMemory();
+  }
+  state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(FrameBytes(f.battle)));
+}
+BENCHMARK(BM_DrawFrameWhole);
 
 // The tick on which the clock shows a new second: the text is rendered anew.
 void BM_DrawFrameNewSecond(benchmark::State& state) {

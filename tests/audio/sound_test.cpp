@@ -7,10 +7,12 @@
 #include <unistd.h>
 
 #include <QByteArray>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
@@ -313,6 +315,66 @@ TEST_F(PlaybackTest, RequestPlaysTheEffectAndASecondOneRestartsIt) {
       << "up to the cut it played from the start";
   EXPECT_EQ(out.mid(restart, third.size()), third) << "the second playback runs whole";
   EXPECT_EQ(out.count(first), 1) << "the other channels are left alone";
+}
+
+int ThreadCount() { return int(QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size()); }
+
+// Waits with the event loop turning, so that the channels' own timer can act.
+bool WaitTurning(const std::function<bool()>& done, std::chrono::milliseconds limit = std::chrono::seconds(10)) {
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    QCoreApplication::processEvents();
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return true;
+}
+
+bool AllZero(const QByteArray& bytes) {
+  return std::all_of(bytes.begin(), bytes.end(), [](char c) { return c == 0; });
+}
+
+// In silence there is no audio thread; an effect wakes the device, plays byte for byte, and
+// the device goes back to sleep once everything has been heard.
+TEST_F(PlaybackTest, DeviceSleepsInSilenceAndWakesForAnEffect) {
+  int argc = 1;
+  char name[] = "sound_test";
+  char* argv[] = {name, nullptr};
+  QCoreApplication app(argc, argv);
+  const int threadsBefore = ThreadCount();
+
+  SoundChannels channels(resources.path());
+  ASSERT_NO_THROW(channels.Prepare());
+  ASSERT_TRUE(WaitTurning([&] { return !channels.DeviceAwake(); })) << "asleep after the start-up";
+  EXPECT_EQ(ThreadCount(), threadsBefore) << "no audio thread left behind";
+  EXPECT_TRUE(channels.IsOpen(2)) << "a sleeping device still counts as an open channel";
+
+  const QByteArray second = AudioData(sounds[1]), third = AudioData(sounds[2]);
+  channels.Plaing(2);
+  EXPECT_TRUE(channels.DeviceAwake());
+  ASSERT_TRUE(WaitTurning([&] { return Output().contains(second); }));
+  // Let a stretch of silence pass with the device still awake, then the next effect.
+  const qsizetype end = Output().indexOf(second) + second.size();
+  ASSERT_TRUE(WaitTurning([&] { return Output().size() >= end + 16384; }));
+  ASSERT_TRUE(channels.DeviceAwake()) << "a short silence keeps the device";
+  channels.Plaing(3);
+  ASSERT_TRUE(WaitTurning([&] { return !channels.DeviceAwake(); })) << "asleep again after the effects";
+  EXPECT_EQ(ThreadCount(), threadsBefore);
+
+  const QByteArray out = Output();
+  const qsizetype a = out.indexOf(second), b = out.indexOf(third);
+  ASSERT_GE(a, 0);
+  ASSERT_GT(b, a);
+  EXPECT_TRUE(AllZero(out.left(a))) << "silence before the first effect";
+  EXPECT_GE(b - (a + second.size()), 16384);
+  EXPECT_TRUE(AllZero(out.mid(a + second.size(), b - a - second.size()))) << "silence between the effects";
+  EXPECT_TRUE(AllZero(out.mid(b + third.size()))) << "only silence after the last one";
+  EXPECT_GT(out.size() - (b + third.size()), 0) << "the device stayed awake a while after it";
+
+  // And it wakes once more after sleeping.
+  channels.Plaing(1);
+  ASSERT_TRUE(WaitTurning([&] { return Output().contains(AudioData(sounds[0])); }));
+  ASSERT_TRUE(WaitTurning([&] { return !channels.DeviceAwake(); }));
 }
 
 // Sample-wise sum of the three effects, each from its own first sample.

@@ -158,6 +158,7 @@ TEST_F(SetupPanelTest, LayoutTextsAndFonts) {
   EXPECT_EQ(fOko->Label1->text(), "Нажмите нужную клавишу");
   EXPECT_EQ(fOko->Label2->geometry(), QRect(32, 32, 204, 20));
   EXPECT_EQ(fOko->Label2->text(), "или Escape для отмены");
+  fOko->show();  // the lines are fitted to their font when the dialog shows
   for (QLabel* l : {fOko->Label1, fOko->Label2}) {
     // 16 pixels where the font exists; its stand-in may have to be smaller to fit the line.
     EXPECT_LE(l->font().pixelSize(), 16);
@@ -167,6 +168,7 @@ TEST_F(SetupPanelTest, LayoutTextsAndFonts) {
     EXPECT_EQ(l->font().family(), "MS Sans Serif");
   }
   EXPECT_EQ(fOko->font().pixelSize(), 11);
+  fOko->hide();
 }
 
 TEST_F(SetupPanelTest, TheTwoButtonsHaveTheKeyboardAndNothingFallsThrough) {

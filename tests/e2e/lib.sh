@@ -111,6 +111,10 @@ same_area() {
 game_copy() {
   mkdir -p "$E2E_TMP/game/data"
   cp "$1" "$E2E_TMP/game/zemblox"
+  # The helper that makes the update request travels with the game.
+  local helper
+  helper="$(dirname "$1")/zemblox-update-fetch"
+  if [ -x "$helper" ]; then cp "$helper" "$E2E_TMP/game/"; fi
   echo "$E2E_TMP/game/zemblox"
 }
 

@@ -29,6 +29,15 @@ menu_up() {
   wait_for 20 window_by_name "$NAME" || fail "no window ($*)"
   WIN=$(window_by_name "$NAME")
   wait_for 10 pixel_is "$WIN" $((ox + 155 * k)) $((oy + 120 * k)) "$FRAME_RED" || fail "no menu at factor $k ($*)"
+  # The key notes at the footer's left end follow once the text font is ready.
+  wait_for 10 notes_drawn "$WIN" "$k" "$ox" "$oy" || fail "no key notes on the footer ($*)"
+}
+
+# notes_drawn WINDOW K OX OY: the footer's left end shows more than its ground colour.
+notes_drawn() {
+  local f="$E2E_TMP/notes.png"
+  shot "$1" "$f" &&
+    [ "$(convert "$f" -crop "$((80 * $2))x$((12 * $2))+$(($3 + 4 * $2))+$(($4 + 349 * $2))" -format %k info:)" -gt 1 ]
 }
 
 # expected K OX OY WxH FILE: the 1x menu scaled to K x K blocks, at OX,OY on black.

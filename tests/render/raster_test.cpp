@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include <QImage>
 #include <cstdint>
 #include <random>
@@ -183,6 +185,51 @@ TEST(MaskedDraw, MissingHalfDrawsTheOtherAlone) {
   MaskedDraw(noSprite, 1, 1, QImage(), s.mask, 0, 0, 6, 5);
   CopyRect(orOnly, 1, 1, s.mask, 0, 0, 6, 5, RasterOp::Or);
   EXPECT_EQ(noSprite, orOnly);
+}
+
+}  // namespace
+}  // namespace zemblox
+
+namespace zemblox {
+namespace {
+
+// The copy writes exactly the cells that differ and names them: every changed pixel of the
+// area is in the region, and nothing outside its cells.
+TEST(CopyChangedCells, WritesAndNamesOnlyTheCellsThatDiffer) {
+  struct Case {
+    const char* what;
+    QRect area;  // in the target; the source sits 30 rows higher, as the arena in the back buffer
+    std::vector<QPoint> changed;  // target pixels whose source differs
+    std::vector<QRect> cells;
+  };
+  const std::vector<Case> cases = {
+      {"nothing changed", {0, 30, 304, 304}, {}, {}},
+      {"first pixel", {0, 30, 304, 304}, {{0, 30}}, {{0, 30, 16, 16}}},
+      {"last pixel", {0, 30, 304, 304}, {{303, 333}}, {{288, 318, 16, 16}}},
+      {"two cells side by side merge", {0, 30, 304, 304}, {{15, 50}, {16, 50}}, {{0, 46, 32, 16}}},
+      {"outside the area stays out", {0, 30, 304, 304}, {{5, 5}, {100, 200}}, {{96, 190, 16, 16}}},
+      {"ragged edge", {0, 30, 300, 300}, {{299, 329}}, {{288, 318, 12, 12}}},
+      {"one tile", {32, 46, 16, 16}, {{40, 50}}, {{32, 46, 16, 16}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    QImage target = Filled(304, 364, 0xFFFFFF);
+    const QImage before = target.copy();
+    QImage source = Filled(400, 400, 0xFFFFFF);
+    for (const QPoint& p : c.changed) source.setPixel(p.x(), p.y() - 30, 0x102030);
+    const QRegion region = CopyChangedCells(target, c.area.x(), c.area.y(), source, c.area.x(), c.area.y() - 30,
+                                            c.area.width(), c.area.height());
+    QRegion expected;
+    for (const QRect& r : c.cells) expected += r;
+    EXPECT_EQ(region, expected);
+    for (int y = 0; y < target.height(); ++y) {
+      for (int x = 0; x < target.width(); ++x) {
+        const bool copied = c.area.contains(x, y);
+        const QRgb want = copied ? source.pixel(x, y - 30) : before.pixel(x, y);
+        ASSERT_EQ(target.pixel(x, y), want) << x << "," << y;
+      }
+    }
+  }
 }
 
 }  // namespace

@@ -6,7 +6,10 @@
 #include <QDir>
 #include <QFontInfo>
 #include <QTemporaryDir>
+#include <array>
 #include <functional>
+#include <random>
+#include <string>
 #include <vector>
 
 #include "tests/battle/battle_fixture.h"
@@ -26,14 +29,14 @@ constexpr QPoint kArenaOrigin(0, Screen::kArenaTop);  // arena pixel (0, 0) in t
 class ScreenTest : public ::testing::Test {
  protected:
   ScreenTest() : screen(art.Source()) {
-    screen.SetPresent([this](const QRect& r) { presented.push_back(r); });
+    screen.SetPresent([this](const QRegion& r) { presented.push_back(r); });
   }
 
   const QImage& window() const { return screen.windowImage(); }
 
   TestArt art;
   Screen screen;
-  std::vector<QRect> presented;
+  std::vector<QRegion> presented;
 };
 
 // The pictures are asked for once each, in the order the game has always loaded them; the two
@@ -394,7 +397,9 @@ TEST_F(ScreenTest, BannersLieAcrossTheArenaOnly) {
     EXPECT_TRUE(SameRows(window(), frame, 0, 159)) << "band " << band;
     EXPECT_TRUE(SameRows(window(), frame, 209, 363)) << "band " << band;
     EXPECT_EQ(screen.bannerBitmap(), art["winRaund"]);
-    EXPECT_EQ(presented.back(), Screen::kArenaRect);
+    // What is presented is what changed: the band, within the arena.
+    EXPECT_TRUE(presented.back().contains(QRect(0, 160, 304, 49))) << "band " << band;
+    EXPECT_TRUE(presented.back().subtracted(Screen::kArenaRect).isEmpty()) << "band " << band;
     screen.DrawFrame(b);
   }
 
@@ -403,7 +408,8 @@ TEST_F(ScreenTest, BannersLieAcrossTheArenaOnly) {
   EXPECT_TRUE(SameRows(window(), frame, 0, 164));
   EXPECT_TRUE(SameRows(window(), frame, 195, 363));
   EXPECT_EQ(screen.bannerBitmap(), art["pausa"]) << "the banner holds the picture loaded last";
-  EXPECT_EQ(presented.back(), Screen::kArenaRect);
+  EXPECT_TRUE(presented.back().contains(QRect(0, 165, 304, 30)));
+  EXPECT_TRUE(presented.back().subtracted(Screen::kArenaRect).isEmpty());
 
   // Resuming recomposes the arena: the strip is gone.
   screen.DrawFrame(b);
@@ -432,7 +438,7 @@ TEST_F(ScreenTest, MenuCoversTheWholeWindow) {
   // Outside the frame every pixel is the menu picture's.
   EXPECT_TRUE(RegionIs(window(), {0, 0}, art["MENU"], {0, 0, 304, 120}));
   EXPECT_TRUE(RegionIs(window(), {0, 149}, art["MENU"], {0, 149, 304, 215}));
-  EXPECT_EQ(presented, std::vector<QRect>{Screen::kWholeWindow});
+  EXPECT_EQ(presented, std::vector<QRegion>{Screen::kWholeWindow});
 
   screen.Menuha(MenuPicture::Help, 2);
   EXPECT_TRUE(RegionIs(window(), {0, 0}, art["help"], {0, 0, 304, 150}));
@@ -519,21 +525,21 @@ TEST_F(ScreenTest, PresentsOnlyWhatChanged) {
   presented.clear();
   screen.DrawFrame(b);
   ASSERT_EQ(presented.size(), 2u) << "arena and clock";
-  EXPECT_EQ(presented[0], Screen::kArenaRect);
-  const QRect clock = presented[1];
+  EXPECT_EQ(presented[0], QRegion(Screen::kArenaRect)) << "the first frame is composed whole";
+  const QRect clock = presented[1].boundingRect();
   EXPECT_EQ(clock.topLeft(), QPoint(Screen::kClockX, Screen::kClockY));
   EXPECT_TRUE(Screen::kHeaderRect.contains(clock));
 
   presented.clear();
   screen.DrawFrame(b);
-  EXPECT_EQ(presented, std::vector<QRect>{Screen::kArenaRect}) << "the clock shows the same text";
+  EXPECT_TRUE(presented.empty()) << "nothing moved and the clock shows the same text";
 
   b.clockSeconds = 59;
   b.clockMinutes = 4;
   presented.clear();
   screen.DrawFrame(b);
-  ASSERT_EQ(presented.size(), 2u);
-  EXPECT_EQ(presented[1].topLeft(), clock.topLeft());
+  ASSERT_EQ(presented.size(), 1u) << "only the clock";
+  EXPECT_EQ(presented[0].boundingRect().topLeft(), clock.topLeft());
 
   // A full-window picture wipes the clock: the next tick draws it again, as it is.
   screen.Menuha(MenuPicture::Help, 1);
@@ -652,7 +658,7 @@ TEST_F(WithTheTick, FirstTickOfARoundShowsBombsOnTheirFirstFrame) {
 TEST(ScreenWithoutPictures, DrawsWhatItHasAndGoesOn) {
   Screen screen([](const QString&) { return QImage(); });
   int presents = 0;
-  screen.SetPresent([&](const QRect&) { ++presents; });
+  screen.SetPresent([&](const QRegion&) { ++presents; });
   Battle b = ArenaFrom({"#o*bf"});
   b.players[0].alive = true;
   b.players[0].x = 24;
@@ -663,7 +669,8 @@ TEST(ScreenWithoutPictures, DrawsWhatItHasAndGoesOn) {
   screen.DrawFrame(b);
   screen.DrawPauseBanner();
   screen.DrawRoundBanner(0);
-  EXPECT_EQ(presents, 6);  // menu, header, arena and clock, two banners
+  // Only what changes the window is presented: without pictures, the header and the clock.
+  EXPECT_EQ(presents, 2);
   // Nothing but the clock has anything to draw with.
   const QImage& w = screen.windowImage();
   for (int y = 0; y < w.height(); ++y)
@@ -713,6 +720,56 @@ TEST(PictureFolder, FindsNamesInAnyCaseAndConvertsToTrueColour) {
   EXPECT_EQ(fon.pixel(3, 3), qRgb(52, 108, 108));
   EXPECT_TRUE(folder.Load("block").isNull()) << "only .bmp pictures are the game's";
   EXPECT_TRUE(folder.Load("kirpich").isNull());
+}
+
+}  // namespace
+}  // namespace zemblox
+
+namespace zemblox {
+namespace {
+
+// A played battle, frame by frame, drawn twice: the way the game draws it (only the tiles that
+// changed) and composed whole every frame. Back buffer and window must never differ, through
+// walking, bombs, blasts, burning bricks, bonuses, deaths, banners, the pause and the menu.
+TEST(QuickFrames, EqualAWholeRecompositionAfterEveryFrame) {
+  TestArt art;
+  Screen quick(art.Source()), whole(art.Source());
+  for (uint32_t seed : {1u, 7u, 42u}) {
+    SCOPED_TRACE(seed);
+    std::mt19937 gen(seed);
+    Battle b([&gen](int32_t n) { return int32_t(gen() % uint32_t(n)); }, nullptr);
+    const auto both = [&](const std::function<void(Screen&)>& draw, const std::string& what) {
+      draw(quick);
+      whole.ForgetComposedFrame();
+      draw(whole);
+      const QRect arena(0, 0, Screen::kArenaSize, Screen::kArenaSize);
+      ASSERT_EQ(quick.windowImage(), whole.windowImage()) << what;
+      ASSERT_EQ(quick.backBuffer().copy(arena), whole.backBuffer().copy(arena)) << what;
+    };
+    both([](Screen& s) { s.Menuha(MenuPicture::Menu, 1); }, "menu");
+    for (int round = 0; round < 3; ++round) {
+      b.StartBattle();
+      both([&](Screen& s) { s.DrawHeader(b); }, "header");
+      // Each player wanders: a direction held for a while, bombs dropped now and then.
+      for (int tick = 0; tick < 900; ++tick) {
+        if (tick % 12 == 0) {
+          for (int i = 0; i < 2; ++i) {
+            for (Control c : {Control::Up, Control::Down, Control::Left, Control::Right}) b.ReleaseControl(i, c);
+            b.PressControl(i, std::array{Control::Up, Control::Down, Control::Left, Control::Right}[gen() % 4]);
+            if (gen() % 3 == 0) b.PressControl(i, Control::Bomb); else b.ReleaseControl(i, Control::Bomb);
+          }
+        }
+        b.Tick();
+        both([&](Screen& s) { s.DrawFrame(b); }, "tick " + std::to_string(tick));
+        if (tick % 33 == 0 && b.ClockTick()) break;
+        if (tick == 300) {
+          both([](Screen& s) { s.DrawPauseBanner(); }, "pause");
+        }
+        if (tick == 600) both([](Screen& s) { s.Menuha(MenuPicture::Help, 1); }, "help over the battle");
+      }
+      both([&](Screen& s) { s.DrawRoundBanner(round % 3); }, "round banner");
+    }
+  }
 }
 
 }  // namespace

@@ -67,7 +67,7 @@ int main(int argc, char** argv) {
   QApplication app(argc, argv);
   Screen screen;
   View view(screen.windowImage());
-  screen.SetPresent([&view](const QRect& r) { view.repaint(r); });
+  screen.SetPresent([&view](const QRegion& r) { view.repaint(r); });
 
   std::mt19937 gen(12345);
   Battle battle([&gen](int32_t n) { return int32_t(gen() % uint32_t(n)); }, nullptr);

@@ -45,6 +45,18 @@ TEST(FetchUpdatePageTest, SendsTheGameRequestAndReturnsTheBody) {
   }
 }
 
+// The helper the game starts ahead of time does the same request, once, when asked; a second
+// check starts a helper of its own.
+TEST(FetchUpdatePageTest, AHelperStartedAheadMakesTheRequestWhenAsked) {
+  LocalHttpServer server(ServerMode::Reply, HttpResponse("HTTP/1.1 200 OK", "[tv]v.1.2[tvk]"));
+  StartUpdateFetcher();
+  StartUpdateFetcher();  // one helper waiting is enough
+  EXPECT_EQ(FetchUpdatePage(LocalUrl(server.port())), "[tv]v.1.2[tvk]");
+  EXPECT_EQ(server.connections(), 1);
+  EXPECT_EQ(FetchUpdatePage(LocalUrl(server.port())), "[tv]v.1.2[tvk]");
+  EXPECT_EQ(server.connections(), 2);
+}
+
 // Restores one environment variable when the test ends.
 class ScopedEnv {
  public:
