@@ -120,7 +120,6 @@ QRegion Screen::CopyArenaToWindow() {
 }
 
 void Screen::DrawHeader(const BattleState& battle) {
-  notesPending_ = false;  // the menu has gone
   CopyRect(windowImage_, 0, 0, pic_.shapka, 0, 0, kWindowWidth, kStripH, RasterOp::Copy);
   clockOnWindow_ = false;
 
@@ -311,12 +310,6 @@ const QFontMetrics& Screen::Metrics() const {
 void Screen::WarmUpText() {
   QImage scratch;
   RenderText(QStringLiteral(" 5:00 "), scratch);
-  if (notesPending_) {  // the menu drawn before the font was there is still on the window
-    notesPending_ = false;
-    DrawFooterNotes(backBuffer_);
-    CopyRect(windowImage_, 0, kFooterTop, backBuffer_, 0, kFooterTop, kWindowWidth, kFooterRows, RasterOp::Copy);
-    Present(QRect(0, kFooterTop, kWindowWidth, kFooterRows));
-  }
 }
 
 void Screen::RenderText(const QString& text, QImage& box) const {
@@ -368,12 +361,9 @@ void Screen::Menuha(MenuPicture picture, int32_t menuItem) {
   composedValid_ = false;
   MaskedDraw(backBuffer_, 101, Px(90 + 30 * int64_t{menuItem}), pic_.menuramka, pic_.menuramkamaska, 0, 0,
              kMenuFrameW, kMenuFrameH);
-  // The notes need the text font, which is looked up only after the first menu is on screen.
-  notesPending_ = false;
-  if (metrics_)
-    DrawFooterNotes(backBuffer_);
-  else
-    notesPending_ = !footerLeft_.isEmpty() || !footerRight_.isEmpty();
+  // Every menu carries its notes, the first one too: what lies under a battle's bottom strip
+  // must not depend on when the fonts were looked up.
+  DrawFooterNotes(backBuffer_);
   const QRegion changed = CopyChangedCells(windowImage_, 0, 0, backBuffer_, 0, 0, kWindowWidth, kWindowHeight, kTile);
   clockOnWindow_ = false;
   Present(changed);

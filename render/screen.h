@@ -133,8 +133,6 @@ class Screen {
   Looks composed_{};
   std::vector<Sprite> spritesBefore_, spritesNow_;
   QString footerLeft_, footerRight_;
-  bool notesPending_ = false;  // the menu on the window still lacks its footer notes
-  static constexpr int kFooterTop = 349, kFooterRows = 12;  // the menu pictures' footer line
 
   // The clock changes once a second but is drawn every tick: its rendering is kept, and it is
   // copied to the window and presented only when the window does not already show it.

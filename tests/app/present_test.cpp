@@ -30,9 +30,13 @@ class PresentTest : public ::testing::Test {
 
   void ExpectScreenIsWindowImage(const std::string& step) {
     // The offscreen platform grabs from the window's backing store: what was really painted.
-    const QImage onScreen =
-        QGuiApplication::primaryScreen()->grabWindow(form.winId()).toImage().convertToFormat(QImage::Format_RGB32);
+    // Only the picture: at a round's end the window grows a strip under it for the replay key.
     const QImage expected = form.windowImage().convertToFormat(QImage::Format_RGB32);
+    const QImage onScreen = QGuiApplication::primaryScreen()
+                                ->grabWindow(form.winId())
+                                .toImage()
+                                .convertToFormat(QImage::Format_RGB32)
+                                .copy(QRect(QPoint(0, 0), expected.size()));
     ASSERT_EQ(onScreen.size(), expected.size()) << step;
     if (onScreen != expected) {
       int bad = 0;
