@@ -2,12 +2,16 @@
 #pragma once
 
 #include <QImage>
+#include <QString>
 #include <QWidget>
 
 namespace zemblox {
 
 class TImage : public QWidget {
  public:
+  // The picture's bottom rows, which a battle never draws into.
+  static constexpr int kStripHeight = 30;
+
   explicit TImage(QWidget* parent);
 
   // The picture shown; it belongs to whoever draws into it and must outlive this control.
@@ -16,11 +20,18 @@ class TImage : public QWidget {
   // Puts the given part of the picture on screen before returning.
   void Present(const QRect& changed);
 
+  // One line shown over the bottom strip, on screen only: the picture keeps its own pixels
+  // there. Empty: the picture shows through.
+  void setStripText(const QString& text);
+  const QString& stripText() const { return stripText_; }
+  QRect stripRect() const { return QRect(0, height() - kStripHeight, width(), kStripHeight); }
+
  protected:
   void paintEvent(QPaintEvent* event) override;
 
  private:
   const QImage* picture_ = nullptr;
+  QString stripText_;
 };
 
 }  // namespace zemblox
