@@ -3,12 +3,16 @@
 
 #include <QImage>
 #include <QRegion>
+#include <QString>
 #include <QWidget>
 
 namespace zemblox {
 
 class TImage : public QWidget {
  public:
+  // The picture's bottom rows, which a battle never draws into.
+  static constexpr int kStripHeight = 30;
+
   explicit TImage(QWidget* parent);
 
   // The picture shown; it belongs to whoever draws into it and must outlive this control.
@@ -18,11 +22,18 @@ class TImage : public QWidget {
   // only what really changed, so only that travels to the display.
   void Present(const QRegion& changed);
 
+  // One line shown over the bottom strip, on screen only: the picture keeps its own pixels
+  // there. Empty: the picture shows through.
+  void setStripText(const QString& text);
+  const QString& stripText() const { return stripText_; }
+  QRect stripRect() const { return QRect(0, height() - kStripHeight, width(), kStripHeight); }
+
  protected:
   void paintEvent(QPaintEvent* event) override;
 
  private:
   const QImage* picture_ = nullptr;
+  QString stripText_;
 };
 
 }  // namespace zemblox

@@ -35,7 +35,8 @@ GameMachine::SeedSource ClockSeeds() {
   return [generator = RoundRandom(static_cast<uint64_t>(now))]() mutable { return generator.Next(); };
 }
 
-// Under the game's picture, never over it: the window grows by this much while it is shown.
+// A watched match's keys go under the game's picture, never over it: the window grows by this
+// much while they are shown. The game itself keeps its fixed size and uses the bottom strip.
 constexpr int kFooterHeight = 30;
 // How much of a round the instant replay shows, in ticks: five seconds.
 constexpr uint32_t kInstantReplayTicks = 167;
@@ -235,14 +236,18 @@ uint16_t TForm1::instantReplayKey() const {
   return VK_F1 + 6;  // ten bindings cannot take all thirteen above
 }
 
-QString TForm1::footerText() const {
-  if (player_->active()) return player_->Status();
+QString TForm1::footerText() const { return player_->watchingMatch() ? player_->Status() : QString(); }
+
+QString TForm1::stripHint() const {
+  if (player_->watchingMatch()) return {};
+  if (player_->active()) return player_->Status().replace(QLatin1Char('\n'), QStringLiteral("  "));
   if (machine_.screenState() == stRoundOver && recorder_->HasRound() && recorder_->round().finished)
     return KeyName(instantReplayKey()) + QStringLiteral(" — повтор последних 5 секунд раунда");
   return {};
 }
 
 void TForm1::UpdateFooter() {
+  Image1->setStripText(stripHint());
   const QString text = footerText();
   if (text.isEmpty()) {
     if (!footer_->isHidden()) {

@@ -82,8 +82,11 @@ class TForm1 : public QWidget, public GameShell {
   // The key that shows the end of the round again on its banner: the first of a few that is
   // bound to neither player.
   uint16_t instantReplayKey() const;
-  // The lines under the game's picture; empty when none are shown.
+  // The lines under the game's picture while a recorded match is watched; empty otherwise.
   QString footerText() const;
+  // The one line over the picture's bottom strip in the game itself: the instant replay's key on
+  // the round-over banner, and the instant replay's own keys; empty when none is shown.
+  QString stripHint() const;
 
  protected:
   bool event(QEvent* e) override;

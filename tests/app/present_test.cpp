@@ -34,10 +34,12 @@ class PresentTest : public ::testing::Test {
         QGuiApplication::primaryScreen()->grabWindow(form.winId()).toImage().convertToFormat(QImage::Format_RGB32);
     const QImage expected = form.windowImage().convertToFormat(QImage::Format_RGB32);
     ASSERT_EQ(onScreen.size(), expected.size()) << step;
-    if (onScreen != expected) {
+    // A hint over the bottom strip is painted on screen only; everything above it must match.
+    const int rows = form.Image1->stripText().isEmpty() ? expected.height() : form.Image1->stripRect().top();
+    if (onScreen.copy(0, 0, expected.width(), rows) != expected.copy(0, 0, expected.width(), rows)) {
       int bad = 0;
       QPoint first(-1, -1);
-      for (int y = 0; y < expected.height(); ++y)
+      for (int y = 0; y < rows; ++y)
         for (int x = 0; x < expected.width(); ++x)
           if (onScreen.pixel(x, y) != expected.pixel(x, y)) {
             if (!bad++) first = {x, y};
