@@ -112,13 +112,18 @@ void GameMachine::KeyUp(uint16_t key) {
   }
 }
 
-void GameMachine::PressControl(int player, Control control) {
+void GameMachine::PressControl(int player, Control control, InputSource source) {
   if (screenState_ != stBattle || !battle_.players[player].alive) return;
+  holders_[size_t(player)][size_t(control)] |= uint8_t(1u << int(source));
   battle_.PressControl(player, control);
   if (observer_) observer_->ControlPressed(roundTick_, player, control);
 }
 
-void GameMachine::ReleaseControl(int player, Control control) {
+void GameMachine::ReleaseControl(int player, Control control, InputSource source) {
+  uint8_t& holders = holders_[size_t(player)][size_t(control)];
+  holders &= uint8_t(~(1u << int(source)));
+  // Another source still holds it: letting go here would stop a figure its player still steers.
+  if (holders != 0) return;
   battle_.ReleaseControl(player, control);
   if (observer_) observer_->ControlReleased(roundTick_, player, control);
 }

@@ -6,6 +6,7 @@
 // so an observer set with SetObserver sees all that a round is made of.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <functional>
 
@@ -16,6 +17,10 @@
 namespace zemblox {
 
 enum ScreenState : int32_t { stControls = 0, stMenu = 1, stBattle = 2, stRoundOver = 3, stPaused = 4 };
+
+// Where a press or release came from. Each source holds a control on its own: a player on the
+// keyboard and on a pad at once keeps walking while either still holds the direction.
+enum class InputSource : int32_t { Keys = 0, Pad = 1 };
 
 // A match is won by the first player to win this many rounds.
 constexpr int32_t kWinsForMatch = 5;
@@ -48,9 +53,10 @@ class GameMachine {
   void KeyDown(uint16_t key, bool autoRepeat = false);
   void KeyUp(uint16_t key);
   // A player's control. Presses count only in a running battle and only for a living player;
-  // releases count always, so nothing is ever left held.
-  void PressControl(int player, Control control);
-  void ReleaseControl(int player, Control control);
+  // releases count always, so nothing is ever left held. A release lets go of the control only
+  // once no other source holds it.
+  void PressControl(int player, Control control, InputSource source = InputSource::Keys);
+  void ReleaseControl(int player, Control control, InputSource source = InputSource::Keys);
   void BattleTick();      // the 30 ms battle timer
   void ClockTick();       // the one-second round clock
   void StartUpTick();     // the one start-up tick: the first menu, then the sounds
@@ -80,6 +86,8 @@ class GameMachine {
   uint64_t roundSeed_ = 0;
   int32_t roundTick_ = 0;
   GameObserver* observer_ = nullptr;
+  // Per player and control, one bit per source that pressed it in a round and has not let go.
+  std::array<std::array<uint8_t, kControlCount>, 2> holders_{};
 };
 
 }  // namespace zemblox
