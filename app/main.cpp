@@ -13,7 +13,9 @@
 #include "controls/bindings_file.h"
 #include "controls/key_codes.h"
 #include "controls/setup_panel.h"
+#include "desktop/game_folders.h"
 #include "game/round_random.h"
+#include "pads/game_pads.h"
 #include "render/screen.h"
 #include "update/prov_update.h"
 #include "zemblox_version.h"
@@ -64,6 +66,16 @@ TForm1::TForm1(QWidget* parent, GameMachine::SeedSource seeds)
   connect(Panel1->Button1, &QPushButton::clicked, this, &TForm1::Button1Click);
   connect(Panel1->Button2, &QPushButton::clicked, this, &TForm1::Button2Click);
 
+  // Outside a round the pads are looked at seldom, so a game left in its menu stays asleep.
+  TimerPads = new QTimer(this);
+  TimerPads->setTimerType(Qt::CoarseTimer);
+  connect(TimerPads, &QTimer::timeout, this, &TForm1::TimerPadsTimer);
+  pads_ = std::make_unique<GamePads>(
+      machine_, PadHub::Options{GameFoldersOfThisProcess().config.string()}, [this] { PadsChanged(); });
+  connect(Panel1->SwapPads, &QPushButton::clicked, this, [this] { pads_->hub().SwapPlayers(); });
+  PadsChanged();
+  TimerPads->start(pads_->IdleIntervalMs());
+
   // Keys arrive through the filter that turns X11's auto-repeat back into one long press.
   keyFilter_ = new KeyFilter(this);
   connect(keyFilter_, &KeyFilter::keyDown, this, &TForm1::FormKeyDown);
@@ -90,6 +102,9 @@ void TForm1::FormCreate() {
 const QImage& TForm1::windowImage() const { return screen_->windowImage(); }
 
 bool TForm1::event(QEvent* e) {
+  // Pads count only while the window is in front; a modal dialog of ours takes it away too.
+  if (e->type() == QEvent::WindowActivate || e->type() == QEvent::WindowDeactivate)
+    pads_->hub().SetWindowActive(e->type() == QEvent::WindowActivate);
   if (e->type() == QEvent::WindowActivate && !startUpActivated_) {
     const bool handled = QWidget::event(e);
     StartUpActivation();
@@ -141,10 +156,28 @@ void TForm1::keyPressEvent(QKeyEvent* e) { keyFilter_->press(*e); }
 
 void TForm1::keyReleaseEvent(QKeyEvent* e) { keyFilter_->release(*e); }
 
-void TForm1::FormKeyDown(uint16_t key, bool autoRepeat) { machine_.KeyDown(key, autoRepeat); }
+void TForm1::FormKeyDown(uint16_t key, bool autoRepeat) {
+  machine_.KeyDown(key, autoRepeat);
+  pads_->Settle();
+}
 void TForm1::FormKeyUp(uint16_t key) { machine_.KeyUp(key); }
-void TForm1::Timer1Timer() { machine_.BattleTick(); }
-void TForm1::TimerOgrTimer() { machine_.ClockTick(); }
+void TForm1::Timer1Timer() {
+  if (!pads_->PollBeforeTick()) return;
+  machine_.BattleTick();
+  pads_->Settle();
+}
+void TForm1::TimerOgrTimer() {
+  machine_.ClockTick();
+  pads_->Settle();
+}
+void TForm1::TimerPadsTimer() { pads_->Poll(); }
+
+void TForm1::PadsChanged() {
+  if (!pads_) return;  // pads found while the hub starts: shown once it is in place
+  const PadHub& hub = pads_->hub();
+  Panel1->SetPadNames(QString::fromStdString(hub.PadName(0)), QString::fromStdString(hub.PadName(1)));
+  if (TimerPads->isActive()) TimerPads->setInterval(pads_->IdleIntervalMs());
+}
 void TForm1::Timer2Timer() { machine_.EndRound(); }
 void TForm1::StartBattle() { machine_.StartBattle(); }
 void TForm1::Menuha() { machine_.Menuha(); }
@@ -163,8 +196,15 @@ void TForm1::TimerMenuTimer() {
 }
 
 QTimer* TForm1::TimerOf(BattleTimer timer) const { return timer == BattleTimer::Tick ? Timer1 : TimerOgr; }
-void TForm1::StartTimer(BattleTimer timer) { TimerOf(timer)->start(); }
-void TForm1::StopTimer(BattleTimer timer) { TimerOf(timer)->stop(); }
+// The battle tick polls the pads itself; the coarse pad timer covers the time between rounds.
+void TForm1::StartTimer(BattleTimer timer) {
+  TimerOf(timer)->start();
+  if (timer == BattleTimer::Tick) TimerPads->stop();
+}
+void TForm1::StopTimer(BattleTimer timer) {
+  TimerOf(timer)->stop();
+  if (timer == BattleTimer::Tick) TimerPads->start(pads_->IdleIntervalMs());
+}
 
 void TForm1::DrawHeader(const BattleState& battle) { screen_->DrawHeader(battle); }
 void TForm1::DrawFrame(const BattleState& battle) { screen_->DrawFrame(battle); }

@@ -11,6 +11,7 @@
 
 namespace zemblox {
 
+class GamePads;
 class KeyFilter;
 class Screen;
 class SetupPanel;
@@ -31,6 +32,7 @@ class TForm1 : public QWidget, public GameShell {
   QTimer* Timer1 = nullptr;     // battle tick, 30 ms
   QTimer* TimerOgr = nullptr;   // round clock, 1 s
   QTimer* TimerMenu = nullptr;  // start-up, once
+  QTimer* TimerPads = nullptr;  // the pads outside a round, where Timer1 does not poll them
   TImage* Image1 = nullptr;
   SetupPanel* Panel1 = nullptr;
 
@@ -45,6 +47,7 @@ class TForm1 : public QWidget, public GameShell {
   void TimerOgrTimer();
   void Timer2Timer();
   void TimerMenuTimer();
+  void TimerPadsTimer();
   void StartBattle();
   void Menuha();
   void Button1Click();
@@ -71,6 +74,8 @@ class TForm1 : public QWidget, public GameShell {
 
   int activationCount() const { return activations_; }
 
+  GamePads& pads() { return *pads_; }
+
  protected:
   bool event(QEvent* e) override;
   bool eventFilter(QObject* watched, QEvent* e) override;
@@ -81,6 +86,7 @@ class TForm1 : public QWidget, public GameShell {
  private:
   QTimer* TimerOf(BattleTimer timer) const;
   void StartUpActivation();
+  void PadsChanged();
 
   std::unique_ptr<Screen> screen_;
   std::unique_ptr<SoundChannels> sounds_;
@@ -90,6 +96,7 @@ class TForm1 : public QWidget, public GameShell {
   bool startUpActivated_ = false;
   bool menuWaitsForActivation_ = false;
   bool watchingExposure_ = false;
+  std::unique_ptr<GamePads> pads_;  // after the machine, which it steers
 };
 
 }  // namespace zemblox

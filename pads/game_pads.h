@@ -27,6 +27,12 @@ class GamePads {
 
   // Everything the pads did since the last call, into the machine.
   void Poll();
+  // The poll at the start of a battle tick: false when the pads have just ended the running
+  // battle (a pause), and the tick must not run.
+  bool PollBeforeTick() {
+    Poll();
+    return machine_.screenState() == stBattle;
+  }
   // After any event the window hands to the machine: a round that has just begun or resumed takes
   // up what the pads hold, and a player who has just died feels it on their pad.
   void Settle();

@@ -45,7 +45,7 @@ struct Rig {
     pads->Poll();
   }
   void Tick() {
-    if (pads) pads->Poll();
+    if (pads && !pads->PollBeforeTick()) return;
     machine.BattleTick();
     if (pads) pads->Settle();
   }
@@ -139,6 +139,25 @@ TEST_F(GamePadsTest, ScreensAnswerThePadAsTheirKeys) {
       EXPECT_EQ(m.menuItem(), c.item) << "case " << int(&c - cases);
     }
   }
+}
+
+// Start read at the beginning of a tick pauses, and that tick does not run: the pause banner
+// stays, and the round stands where it was.
+TEST_F(GamePadsTest, APauseByPadStopsTheTickItCameWith) {
+  VirtualPad pad("Pad");
+  Rig rig;
+  rig.machine.KeyDown(VK_RETURN);
+  pad.Button(kRight, true);
+  rig.Tick();
+  const BattleState before = rig.machine.battle();
+  const int32_t tick = rig.machine.roundTick();
+  rig.shell.Take();
+  pad.Button(kStart, true);
+  rig.Tick();
+  EXPECT_EQ(rig.machine.screenState(), stPaused);
+  EXPECT_EQ(rig.shell.Take(), (std::vector<std::string>{"stop tick", "stop clock", "pause banner"}));
+  EXPECT_EQ(rig.machine.roundTick(), tick);
+  EXPECT_TRUE(static_cast<const BattleState&>(rig.machine.battle()) == before);
 }
 
 // A direction held on the pad when a round begins or resumes steers at once: presses outside a
