@@ -103,7 +103,7 @@ const QImage& TForm1::windowImage() const { return screen_->windowImage(); }
 
 bool TForm1::event(QEvent* e) {
   // Pads count only while the window is in front; a modal dialog of ours takes it away too.
-  if (e->type() == QEvent::WindowActivate || e->type() == QEvent::WindowDeactivate)
+  if (pads_ && (e->type() == QEvent::WindowActivate || e->type() == QEvent::WindowDeactivate))
     pads_->hub().SetWindowActive(e->type() == QEvent::WindowActivate);
   if (e->type() == QEvent::WindowActivate && !startUpActivated_) {
     const bool handled = QWidget::event(e);
