@@ -1,10 +1,12 @@
 // Linked into a test build of the game only: one SDL virtual pad inside the game's process,
 // plugged, pressed and pulled out by the end-to-end tests through a named pipe, one command a
 // line:
-//   plug | unplug | button a|start|up|down|left|right 0|1 | stick X Y
+//   plug | plug-unmapped | unplug | button a|start|up|down|left|right 0|1 | stick X Y
+// plug-unmapped plugs a joystick SDL has no mapping for, and writes its GUID to stderr as
+// "virtual pad: guid GUID".
 // The pipe's path comes from ZEMBLOX_E2E_PAD_PIPE; without it the build is the plain game. Each
 // rumble the game asks of the pad is written to stderr as "virtual pad: rumble LOW HIGH", and a
-// plugged pad that the game has opened as "virtual pad: taken".
+// plugged pad that the game has opened as "virtual pad: taken" (or else "virtual pad: not taken").
 #include <SDL.h>
 #include <fcntl.h>
 #include <unistd.h>
@@ -59,7 +61,9 @@ class PipePad {
     std::string verb;
     in >> verb;
     if (verb == "plug") {
-      Plug();
+      Plug(true);
+    } else if (verb == "plug-unmapped") {
+      Plug(false);
     } else if (verb == "unplug") {
       Unplug();
     } else if (verb == "button" && joystick_) {
@@ -94,19 +98,19 @@ class PipePad {
     for (int i = 0; i < 400 && !seen(); ++i) SDL_Delay(5);
   }
 
-  void Plug() {
+  void Plug(bool mapped) {
     if (joystick_) return;
     SDL_VirtualJoystickDesc desc;
     SDL_zero(desc);
     desc.version = SDL_VIRTUAL_JOYSTICK_DESC_VERSION;
-    desc.type = SDL_JOYSTICK_TYPE_GAMECONTROLLER;
+    desc.type = mapped ? SDL_JOYSTICK_TYPE_GAMECONTROLLER : SDL_JOYSTICK_TYPE_UNKNOWN;
     desc.naxes = SDL_CONTROLLER_AXIS_MAX;
     desc.nbuttons = SDL_CONTROLLER_BUTTON_MAX;
     desc.vendor_id = 0x7a6d;
-    desc.product_id = 0x0e2e;
+    desc.product_id = mapped ? 0x0e2e : 0x0e2f;
     desc.button_mask = (1u << SDL_CONTROLLER_BUTTON_MAX) - 1;
     desc.axis_mask = (1u << SDL_CONTROLLER_AXIS_MAX) - 1;
-    desc.name = "Test Pad";
+    desc.name = mapped ? "Test Pad" : "Test Stick";
     desc.Rumble = [](void*, Uint16 low, Uint16 high) {
       std::fprintf(stderr, "virtual pad: rumble %u %u\n", unsigned(low), unsigned(high));
       return 0;
@@ -116,13 +120,18 @@ class PipePad {
       std::fprintf(stderr, "virtual pad: %s\n", SDL_GetError());
       return;
     }
+    if (!mapped) {
+      char guid[64];
+      SDL_JoystickGetGUIDString(SDL_JoystickGetDeviceGUID(index), guid, sizeof guid);
+      std::fprintf(stderr, "virtual pad: guid %s\n", guid);
+    }
     joystick_ = SDL_JoystickOpen(index);
     if (!joystick_) return;
     id_ = SDL_JoystickInstanceID(joystick_);
     // A button pressed before the game has opened the pad would never reach it: the test waits
     // for this line before pressing anything.
     Await([this] { return SDL_GameControllerFromInstanceID(id_) != nullptr; });
-    if (SDL_GameControllerFromInstanceID(id_)) std::fprintf(stderr, "virtual pad: taken\n");
+    std::fprintf(stderr, "virtual pad: %s\n", SDL_GameControllerFromInstanceID(id_) ? "taken" : "not taken");
   }
 
   void Unplug() {
