@@ -70,8 +70,8 @@ TForm1::TForm1(QWidget* parent, GameMachine::SeedSource seeds)
   TimerPads = new QTimer(this);
   TimerPads->setTimerType(Qt::CoarseTimer);
   connect(TimerPads, &QTimer::timeout, this, &TForm1::TimerPadsTimer);
-  pads_ = std::make_unique<GamePads>(
-      machine_, PadHub::Options{GameFoldersOfThisProcess().config.string()}, [this] { PadsChanged(); });
+  pads_ = std::make_unique<GamePads>(machine_, PadHub::Options{GameFoldersOfThisProcess().config.string()},
+                                     [this] { PadsChanged(); });
   connect(Panel1->SwapPads, &QPushButton::clicked, this, [this] { pads_->hub().SwapPlayers(); });
   PadsChanged();
   TimerPads->start(pads_->IdleIntervalMs());
@@ -103,8 +103,10 @@ const QImage& TForm1::windowImage() const { return screen_->windowImage(); }
 
 bool TForm1::event(QEvent* e) {
   // Pads count only while the window is in front; a modal dialog of ours takes it away too.
-  if (pads_ && (e->type() == QEvent::WindowActivate || e->type() == QEvent::WindowDeactivate))
+  if (pads_ && (e->type() == QEvent::WindowActivate || e->type() == QEvent::WindowDeactivate)) {
     pads_->hub().SetWindowActive(e->type() == QEvent::WindowActivate);
+    if (TimerPads->isActive()) TimerPads->setInterval(pads_->IdleIntervalMs());
+  }
   if (e->type() == QEvent::WindowActivate && !startUpActivated_) {
     const bool handled = QWidget::event(e);
     StartUpActivation();

@@ -68,9 +68,12 @@ class PipePad {
       Unplug();
     } else if (verb == "button" && joystick_) {
       static const std::map<std::string, SDL_GameControllerButton> kButtons = {
-          {"a", SDL_CONTROLLER_BUTTON_A},           {"start", SDL_CONTROLLER_BUTTON_START},
-          {"up", SDL_CONTROLLER_BUTTON_DPAD_UP},    {"down", SDL_CONTROLLER_BUTTON_DPAD_DOWN},
-          {"left", SDL_CONTROLLER_BUTTON_DPAD_LEFT}, {"right", SDL_CONTROLLER_BUTTON_DPAD_RIGHT}};
+          {"a", SDL_CONTROLLER_BUTTON_A},
+          {"start", SDL_CONTROLLER_BUTTON_START},
+          {"up", SDL_CONTROLLER_BUTTON_DPAD_UP},
+          {"down", SDL_CONTROLLER_BUTTON_DPAD_DOWN},
+          {"left", SDL_CONTROLLER_BUTTON_DPAD_LEFT},
+          {"right", SDL_CONTROLLER_BUTTON_DPAD_RIGHT}};
       std::string name;
       int down = 0;
       in >> name >> down;

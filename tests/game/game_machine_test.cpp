@@ -407,11 +407,20 @@ TEST(GameMachine, AControlIsReleasedWhenNoSourceHoldsItAnyMore) {
   const Flags left{false, false, true, false, false, false};
   const Flags upLetGo{false, false, false, false, false, false};
   const Case cases[] = {
-      {"key lets go, pad holds on", false, {press(K, 0, Control::Up), press(P, 0, Control::Up), release(K, 0, Control::Up)}, up, none},
-      {"pad lets go, key holds on", false, {press(P, 0, Control::Up), press(K, 0, Control::Up), release(P, 0, Control::Up)}, up, none},
+      {"key lets go, pad holds on",
+       false,
+       {press(K, 0, Control::Up), press(P, 0, Control::Up), release(K, 0, Control::Up)},
+       up,
+       none},
+      {"pad lets go, key holds on",
+       false,
+       {press(P, 0, Control::Up), press(K, 0, Control::Up), release(P, 0, Control::Up)},
+       up,
+       none},
       {"both let go, in either order",
        false,
-       {press(K, 0, Control::Up), press(P, 0, Control::Up), release(P, 0, Control::Up), release(K, 0, Control::Up)},
+       {press(K, 0, Control::Up), press(P, 0, Control::Up), release(P, 0, Control::Up),
+        release(K, 0, Control::Up)},
        upLetGo,
        none},
       {"a release from a source that never pressed leaves the other's hold",

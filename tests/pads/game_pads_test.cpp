@@ -203,8 +203,8 @@ TEST_F(GamePadsTest, APadSteersLikeTheKeys) {
       {8, kStick, false, -30000, 2000, {{'H', false}, {'F', true}}},  // swung across
       {16, kStick, false, 0, 0, {{'F', false}}},
       {16, kDown, true, 0, 0, {{'G', true}}},
-      {30, kStick, false, 30000, 30000, {{'H', true}}},  // the stick joins the D-pad in a diagonal
-      {45, kDown, false, 0, 0, {}},                       // the stick still holds down
+      {30, kStick, false, 30000, 30000, {{'H', true}}},         // the stick joins the D-pad in a diagonal
+      {45, kDown, false, 0, 0, {}},                             // the stick still holds down
       {47, kStick, false, 0, 0, {{'G', false}, {'H', false}}},  // both let go in one instant
       {50, kA, true, 0, 0, {{'Q', true}}},
       {51, kA, false, 0, 0, {{'Q', false}}},
@@ -304,6 +304,20 @@ TEST_F(GamePadsTest, NothingWhileTheWindowIsInactive) {
   EXPECT_TRUE(rig.machine.battle().players[0].holdRight);
   rig.pads->hub().SetWindowActive(false);
   EXPECT_FALSE(rig.machine.battle().players[0].holdRight);
+}
+
+// Outside a round the pads are polled often only while there is a pad and the window is in front.
+TEST_F(GamePadsTest, PollingIsQuickOnlyWithAPadAndTheWindowInFront) {
+  struct Case {
+    bool pad, active;
+    int interval;
+  };
+  const Case cases[] = {{false, false, 1000}, {false, true, 1000}, {true, false, 1000}, {true, true, 100}};
+  for (const Case& c : cases) {
+    std::unique_ptr<VirtualPad> pad = c.pad ? std::make_unique<VirtualPad>("Pad") : nullptr;
+    Rig rig(c.active ? Rig::Active : Rig::Inactive);
+    EXPECT_EQ(rig.pads->IdleIntervalMs(), c.interval) << "pad " << c.pad << ", active " << c.active;
+  }
 }
 
 // A player who dies feels it on their own pad, once.
