@@ -14,6 +14,7 @@ class QLabel;
 
 namespace zemblox {
 
+class GamePads;
 class KeyFilter;
 class MatchRecorder;
 class ReplayPlayer;
@@ -37,6 +38,7 @@ class TForm1 : public QWidget, public GameShell {
   QTimer* Timer1 = nullptr;     // battle tick, 30 ms
   QTimer* TimerOgr = nullptr;   // round clock, 1 s
   QTimer* TimerMenu = nullptr;  // start-up, once
+  QTimer* TimerPads = nullptr;  // the pads outside a round, where Timer1 does not poll them
   TImage* Image1 = nullptr;
   SetupPanel* Panel1 = nullptr;
 
@@ -51,6 +53,7 @@ class TForm1 : public QWidget, public GameShell {
   void TimerOgrTimer();
   void Timer2Timer();
   void TimerMenuTimer();
+  void TimerPadsTimer();
   void StartBattle();
   void Menuha();
   void Button1Click();
@@ -87,6 +90,7 @@ class TForm1 : public QWidget, public GameShell {
   // The one line over the picture's bottom strip in the game itself: the instant replay's key on
   // the round-over banner, and the instant replay's own keys; empty when none is shown.
   QString stripHint() const;
+  GamePads& pads() { return *pads_; }
 
  protected:
   bool event(QEvent* e) override;
@@ -107,6 +111,7 @@ class TForm1 : public QWidget, public GameShell {
   void PlayReplayFile();
   void UpdateFooter();
   void ReplayFinished();
+  void PadsChanged();
 
   std::unique_ptr<Screen> screen_;
   std::unique_ptr<SoundChannels> sounds_;
@@ -121,6 +126,7 @@ class TForm1 : public QWidget, public GameShell {
   bool menuWaitsForActivation_ = false;
   bool watchingExposure_ = false;
   bool lastPressRepeated_ = false;
+  std::unique_ptr<GamePads> pads_;  // after the machine, which it steers
 };
 
 }  // namespace zemblox
