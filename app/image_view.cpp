@@ -6,6 +6,13 @@
 #include <cstring>
 
 namespace zemblox {
+namespace {
+
+// The header strip's blue: the line reads as part of the game's own frame.
+const QColor kStripGround(0, 8, 56);
+constexpr int kStripPadding = 3;
+
+}  // namespace
 
 void ScaleNearest(const QImage& source, QRect rect, QImage& target, int factor) {
   rect &= source.rect();
@@ -127,6 +134,19 @@ void TImage::Present(const QRegion& changed) {
   if (!visible.isEmpty()) repaint(visible);
 }
 
+QRect TImage::stripRect() const {
+  const QRectF picture = pictureRect();
+  const qreal s = pictureScale();
+  return QRectF(picture.x(), picture.y() + (kPictureHeight - kStripHeight) * s, picture.width(), kStripHeight * s)
+      .toAlignedRect();
+}
+
+void TImage::setStripText(const QString& text) {
+  if (text == stripText_) return;
+  stripText_ = text;
+  repaint(stripRect());
+}
+
 void TImage::paintEvent(QPaintEvent* event) {
   QPainter painter(this);
   if (devicePixelRatioF() != dpr_) Refit();  // moved to a screen of another scale
@@ -145,6 +165,15 @@ void TImage::paintEvent(QPaintEvent* event) {
       painter.drawImage(target, scaled_);
     }
   }
+  if (stripText_.isEmpty() || !event->rect().intersects(stripRect())) return;
+  const QRect strip = stripRect();
+  painter.setClipRect(strip);
+  painter.fillRect(strip, kStripGround);
+  painter.setPen(Qt::white);
+  const QRect line = strip.adjusted(kStripPadding, 0, -kStripPadding, 0);
+  // Never a second line: a text too long for the strip loses its end, not the picture above.
+  painter.drawText(line, Qt::AlignCenter | Qt::TextSingleLine,
+                   fontMetrics().elidedText(stripText_, Qt::ElideRight, line.width()));
 }
 
 }  // namespace zemblox

@@ -6,6 +6,7 @@
 #include <QList>
 #include <QRect>
 #include <QRegion>
+#include <QString>
 #include <QWidget>
 
 #include "app/zoom_rules.h"
@@ -23,6 +24,9 @@ QList<QRect> ChangedCells(const QImage& source, const QRect& rect, const QImage&
 
 class TImage : public QWidget {
  public:
+  // The picture's bottom rows, which a battle never draws into.
+  static constexpr int kStripHeight = 30;
+
   explicit TImage(QWidget* parent);
 
   // The picture shown; it belongs to whoever draws into it and must outlive this control.
@@ -42,6 +46,13 @@ class TImage : public QWidget {
   // picture again when either changed. Also done on every resize.
   void Refit();
 
+  // One line shown over the bottom strip, on screen only: the picture keeps its own pixels
+  // there. Empty: the picture shows through.
+  void setStripText(const QString& text);
+  const QString& stripText() const { return stripText_; }
+  // The picture's bottom strip where it lies on this control.
+  QRect stripRect() const;
+
  protected:
   void paintEvent(QPaintEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
@@ -55,6 +66,7 @@ class TImage : public QWidget {
   // The picture at fit_.factor, kept up to date by Present. Not used at one device pixel per
   // picture pixel, where the picture itself is drawn.
   QImage scaled_;
+  QString stripText_;
 };
 
 }  // namespace zemblox

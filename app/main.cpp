@@ -22,6 +22,7 @@
 #include "game/match_recorder.h"
 #include "game/round_random.h"
 #include "game/virtual_keys.h"
+#include "pads/game_pads.h"
 #include "render/screen.h"
 #include "replay/replay_format.h"
 #include "update/prov_update.h"
@@ -36,7 +37,8 @@ GameMachine::SeedSource ClockSeeds() {
   return [generator = RoundRandom(static_cast<uint64_t>(now))]() mutable { return generator.Next(); };
 }
 
-// Under the game's picture, never over it: the window grows by this much while it is shown.
+// A watched match's keys go under the game's picture, never over it: the window grows by this
+// much while they are shown. The game itself keeps its fixed size and uses the bottom strip.
 constexpr int kFooterHeight = 30;
 // How much of a round the instant replay shows, in ticks: five seconds.
 constexpr uint32_t kInstantReplayTicks = 167;
@@ -82,6 +84,16 @@ TForm1::TForm1(QWidget* parent, GameMachine::SeedSource seeds, QString replayFil
   zoom_ = new WindowZoom(this, Image1, Panel1, Panel1->geometry());
   zoom_->SetRememberZoom(&RememberZoom);
 
+  // Outside a round the pads are looked at seldom, so a game left in its menu stays asleep.
+  TimerPads = new QTimer(this);
+  TimerPads->setTimerType(Qt::CoarseTimer);
+  connect(TimerPads, &QTimer::timeout, this, &TForm1::TimerPadsTimer);
+  pads_ = std::make_unique<GamePads>(machine_, PadHub::Options{GameFoldersOfThisProcess().config.string()},
+                                     [this] { PadsChanged(); });
+  connect(Panel1->SwapPads, &QPushButton::clicked, this, [this] { pads_->hub().SwapPlayers(); });
+  PadsChanged();
+  TimerPads->start(pads_->IdleIntervalMs());
+
   // Keys arrive through the filter that turns X11's auto-repeat back into one long press.
   keyFilter_ = new KeyFilter(this);
   connect(keyFilter_, &KeyFilter::keyDown, this, &TForm1::KeyGoesDown);
@@ -125,6 +137,11 @@ void TForm1::FormCreate() {
 const QImage& TForm1::windowImage() const { return screen_->windowImage(); }
 
 bool TForm1::event(QEvent* e) {
+  // Pads count only while the window is in front; a modal dialog of ours takes it away too.
+  if (pads_ && (e->type() == QEvent::WindowActivate || e->type() == QEvent::WindowDeactivate)) {
+    pads_->hub().SetWindowActive(e->type() == QEvent::WindowActivate);
+    if (TimerPads->isActive()) TimerPads->setInterval(pads_->IdleIntervalMs());
+  }
   if (e->type() == QEvent::WindowActivate && !startUpActivated_) {
     const bool handled = QWidget::event(e);
     StartUpActivation();
@@ -230,6 +247,7 @@ void TForm1::FormKeyDown(uint16_t key, bool autoRepeat) {
     return;
   }
   machine_.KeyDown(key, autoRepeat);
+  pads_->Settle();
 }
 
 // Releases reach the game even under the instant replay: a key let go must not stay held.
@@ -252,14 +270,18 @@ uint16_t TForm1::instantReplayKey() const {
   return VK_F1 + 6;  // ten bindings cannot take all thirteen above
 }
 
-QString TForm1::footerText() const {
-  if (player_->active()) return player_->Status();
+QString TForm1::footerText() const { return player_->watchingMatch() ? player_->Status() : QString(); }
+
+QString TForm1::stripHint() const {
+  if (player_->watchingMatch()) return {};
+  if (player_->active()) return player_->Status().replace(QLatin1Char('\n'), QStringLiteral("  "));
   if (machine_.screenState() == stRoundOver && recorder_->HasRound() && recorder_->round().finished)
     return KeyName(instantReplayKey()) + QStringLiteral(" — повтор последних 5 секунд раунда");
   return {};
 }
 
 void TForm1::UpdateFooter() {
+  Image1->setStripText(stripHint());
   const QString text = footerText();
   if (text.isEmpty()) {
     if (!footer_->isHidden()) {
@@ -291,8 +313,23 @@ void TForm1::ReplayFinished() {
   UpdateFooter();
 }
 
-void TForm1::Timer1Timer() { machine_.BattleTick(); }
-void TForm1::TimerOgrTimer() { machine_.ClockTick(); }
+void TForm1::Timer1Timer() {
+  if (!pads_->PollBeforeTick()) return;
+  machine_.BattleTick();
+  pads_->Settle();
+}
+void TForm1::TimerOgrTimer() {
+  machine_.ClockTick();
+  pads_->Settle();
+}
+void TForm1::TimerPadsTimer() { pads_->Poll(); }
+
+void TForm1::PadsChanged() {
+  if (!pads_) return;  // pads found while the hub starts: shown once it is in place
+  const PadHub& hub = pads_->hub();
+  Panel1->SetPadNames(QString::fromStdString(hub.PadName(0)), QString::fromStdString(hub.PadName(1)));
+  if (TimerPads->isActive()) TimerPads->setInterval(pads_->IdleIntervalMs());
+}
 void TForm1::Timer2Timer() { machine_.EndRound(); }
 void TForm1::StartBattle() { machine_.StartBattle(); }
 void TForm1::Menuha() { machine_.Menuha(); }
@@ -314,8 +351,15 @@ void TForm1::TimerMenuTimer() {
 }
 
 QTimer* TForm1::TimerOf(BattleTimer timer) const { return timer == BattleTimer::Tick ? Timer1 : TimerOgr; }
-void TForm1::StartTimer(BattleTimer timer) { TimerOf(timer)->start(); }
-void TForm1::StopTimer(BattleTimer timer) { TimerOf(timer)->stop(); }
+// The battle tick polls the pads itself; the coarse pad timer covers the time between rounds.
+void TForm1::StartTimer(BattleTimer timer) {
+  TimerOf(timer)->start();
+  if (timer == BattleTimer::Tick) TimerPads->stop();
+}
+void TForm1::StopTimer(BattleTimer timer) {
+  TimerOf(timer)->stop();
+  if (timer == BattleTimer::Tick) TimerPads->start(pads_->IdleIntervalMs());
+}
 
 void TForm1::DrawHeader(const BattleState& battle) {
   screen_->DrawHeader(battle);

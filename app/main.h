@@ -14,6 +14,7 @@ class QLabel;
 
 namespace zemblox {
 
+class GamePads;
 class KeyFilter;
 class MatchRecorder;
 class ReplayPlayer;
@@ -38,6 +39,7 @@ class TForm1 : public QWidget, public GameShell {
   QTimer* Timer1 = nullptr;     // battle tick, 30 ms
   QTimer* TimerOgr = nullptr;   // round clock, 1 s
   QTimer* TimerMenu = nullptr;  // start-up, once
+  QTimer* TimerPads = nullptr;  // the pads outside a round, where Timer1 does not poll them
   TImage* Image1 = nullptr;
   SetupPanel* Panel1 = nullptr;
 
@@ -54,6 +56,7 @@ class TForm1 : public QWidget, public GameShell {
   void TimerOgrTimer();
   void Timer2Timer();
   void TimerMenuTimer();
+  void TimerPadsTimer();
   void StartBattle();
   void Menuha();
   void Button1Click();
@@ -85,8 +88,12 @@ class TForm1 : public QWidget, public GameShell {
   // The key that shows the end of the round again on its banner: the first of a few that is
   // bound to neither player.
   uint16_t instantReplayKey() const;
-  // The lines under the game's picture; empty when none are shown.
+  // The lines under the game's picture while a recorded match is watched; empty otherwise.
   QString footerText() const;
+  // The one line over the picture's bottom strip in the game itself: the instant replay's key on
+  // the round-over banner, and the instant replay's own keys; empty when none is shown.
+  QString stripHint() const;
+  GamePads& pads() { return *pads_; }
 
  protected:
   bool event(QEvent* e) override;
@@ -107,6 +114,7 @@ class TForm1 : public QWidget, public GameShell {
   void PlayReplayFile();
   void UpdateFooter();
   void ReplayFinished();
+  void PadsChanged();
 
   std::unique_ptr<Screen> screen_;
   std::unique_ptr<SoundChannels> sounds_;
@@ -122,6 +130,7 @@ class TForm1 : public QWidget, public GameShell {
   bool menuWaitsForActivation_ = false;
   bool watchingExposure_ = false;
   bool lastPressRepeated_ = false;
+  std::unique_ptr<GamePads> pads_;  // after the machine, which it steers
 };
 
 }  // namespace zemblox

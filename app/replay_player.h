@@ -60,7 +60,8 @@ class ReplayPlayer : public QObject {
   // Runs one step as the timer would (for tests that do not wait for it).
   void Fire();
 
-  // The lines the window shows under the game's picture while playing.
+  // The lines the window shows while playing: under the picture for a watched match, joined on
+  // one line over the bottom strip for the instant replay.
   QString Status() const;
 
  signals:

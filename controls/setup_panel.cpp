@@ -70,6 +70,20 @@ SetupPanel::SetupPanel(KeyBindings& keys, QWidget* parent) : QFrame(parent), key
   }
   setTabOrder(Button1, Button2);
 
+  // The pads' line takes only room the panel left empty: the names in the strip under the two
+  // buttons, the swap button between the two column headings.
+  PadName1 = MakeLabel(QString(), this, "PadName1");
+  PadName1->setGeometry(4, 209, 120, 12);
+  PadName2 = MakeLabel(QString(), this, "PadName2");
+  PadName2->setGeometry(181, 209, 120, 12);
+  for (QLabel* name : {PadName1, PadName2}) name->setAlignment(Qt::AlignHCenter | Qt::AlignVCenter);
+  SwapPads = new QPushButton(QStringLiteral("Поменять"), this);
+  SwapPads->setObjectName(QStringLiteral("SwapPads"));
+  SwapPads->setToolTip(QStringLiteral("Поменять пульты игроков местами"));
+  SwapPads->setGeometry(112, 34, 81, 20);
+  SwapPads->setFocusPolicy(Qt::NoFocus);  // like the key buttons: the focus stays on Button1/2
+  SetPadNames(QString(), QString());
+
   // A click anywhere on the panel, key buttons included, must leave the keyboard where it is.
   // Qt hands a click's focus to the nearest ancestor that takes click focus, which would be the
   // main window; the panel takes it instead and passes it on to the button that has it anyway.
@@ -91,6 +105,18 @@ KeyCaptions SetupPanel::Captions() const {
 
 void SetupPanel::SetCaptions(const KeyCaptions& captions) {
   for (size_t i = 0; i < captions.size(); ++i) SpeedButtons[i]->setText(captions[i]);
+}
+
+void SetupPanel::SetPadNames(const QString& player1, const QString& player2) {
+  const auto show = [](QLabel* label, const QString& name) {
+    const QString text = name.isEmpty() ? QStringLiteral("—") : name;
+    // A long name is cut short rather than spilled under the other player's column.
+    label->setText(label->fontMetrics().elidedText(text, Qt::ElideRight, label->width()));
+    label->setToolTip(name);
+  };
+  show(PadName1, player1);
+  show(PadName2, player2);
+  SwapPads->setEnabled(!player1.isEmpty() || !player2.isEmpty());
 }
 
 void SetupPanel::ReadMini(const QString& path) {

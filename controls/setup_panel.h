@@ -24,6 +24,10 @@ class SetupPanel : public QFrame {
   KeyCaptions Captions() const;
   void SetCaptions(const KeyCaptions& captions);
 
+  // The pad that steers each player, by name; an empty name shows "—". The swap button is of use
+  // only while some pad is there.
+  void SetPadNames(const QString& player1, const QString& player2);
+
   // The bindings file into the game's keys and the buttons' captions, and back.
   void ReadMini(const QString& path);
   void WriteMini(const QString& path) const;  // throws BindingsWriteError
@@ -41,6 +45,10 @@ class SetupPanel : public QFrame {
   QPushButton* SpeedButton(int n) const { return SpeedButtons[static_cast<size_t>(n - 1)]; }
   QPushButton* Button1 = nullptr;  // "Готово": the main window connects its clicked to Button1Click
   QPushButton* Button2 = nullptr;  // "Назад": to Button2Click
+  // Each player's pad, under their key column, and the button that trades the two pads.
+  QLabel* PadName1 = nullptr;
+  QLabel* PadName2 = nullptr;
+  QPushButton* SwapPads = nullptr;
 
  protected:
   // The two buttons are the only stops for Tab and the cursor keys.

@@ -83,7 +83,7 @@ void GameMachine::BattleKey(uint16_t key) {
   // One key bound to several controls, of one player or both, presses every one of them.
   for (int i = 0; i < 2; ++i) {
     for (const ControlSlot& slot : kControlSlots) {
-      if (key == battle_.keys[i].*slot.key) Press(i, slot.control);
+      if (key == battle_.keys[i].*slot.key) PressControl(i, slot.control, InputSource::Keys);
     }
   }
   // A binding on Esc itself first holds, then pauses.
@@ -129,21 +129,24 @@ void GameMachine::KeyUp(uint16_t key) {
   keysDown_.reset(key);
   for (int i = 0; i < 2; ++i) {
     for (const ControlSlot& slot : kControlSlots) {
-      if (key == battle_.keys[i].*slot.key) Release(i, slot.control);
+      if (key == battle_.keys[i].*slot.key) ReleaseControl(i, slot.control, InputSource::Keys);
     }
   }
 }
 
 void GameMachine::KeyObserved(uint16_t key, bool down) { keysDown_.set(key, down); }
 
-void GameMachine::PressControl(int player, Control control) {
+void GameMachine::PressControl(int player, Control control, InputSource source) {
   if (screenState_ != stBattle || !battle_.players[player].alive) return;
-  heldFromOutside_[player][static_cast<size_t>(control)] = true;
+  holders_[size_t(player)][size_t(control)] |= uint8_t(1u << int(source));
   Press(player, control);
 }
 
-void GameMachine::ReleaseControl(int player, Control control) {
-  heldFromOutside_[player][static_cast<size_t>(control)] = false;
+void GameMachine::ReleaseControl(int player, Control control, InputSource source) {
+  uint8_t& holders = holders_[size_t(player)][size_t(control)];
+  holders &= uint8_t(~(1u << int(source)));
+  // Another source still holds it: letting go here would stop a figure its player still steers.
+  if (holders != 0) return;
   Release(player, control);
 }
 
@@ -164,9 +167,10 @@ void GameMachine::ReleaseControlsNoLongerHeld() {
   for (int i = 0; i < 2; ++i) {
     for (const ControlSlot& slot : kControlSlots) {
       const bool held = battle_.players[i].*slot.held;
-      const bool stillDown =
-          keysDown_.test(battle_.keys[i].*slot.key) || heldFromOutside_[i][static_cast<size_t>(slot.control)];
-      if (held && !stillDown) Release(i, slot.control);
+      uint8_t& holders = holders_[size_t(i)][size_t(slot.control)];
+      // The keyboard's hold ends with its key; another source's lasts until that source lets go.
+      if (!keysDown_.test(battle_.keys[i].*slot.key)) holders &= uint8_t(~(1u << int(InputSource::Keys)));
+      if (held && holders == 0) Release(i, slot.control);
     }
   }
 }

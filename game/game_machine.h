@@ -19,6 +19,12 @@ namespace zemblox {
 
 enum ScreenState : int32_t { stControls = 0, stMenu = 1, stBattle = 2, stRoundOver = 3, stPaused = 4 };
 
+// Where a press or release came from. Each source holds a control on its own: a player on the
+// keyboard and on a pad at once keeps walking while either still holds the direction. Only the
+// keyboard's holds are checked against the keys really down when a round starts; the computer,
+// a replay and a network peer press as `Outside` and let go when they mean to.
+enum class InputSource : int32_t { Keys = 0, Pad = 1, Outside = 2 };
+
 // A match is won by the first player to win this many rounds.
 constexpr int32_t kWinsForMatch = 5;
 
@@ -54,12 +60,13 @@ class GameMachine {
   // the capture dialog has the keyboard): only noted, so that a round never starts with a player
   // walking on a key that is no longer held.
   void KeyObserved(uint16_t key, bool down);
-  // A player's control, from outside the keyboard (a pad, the computer, a replay, a peer).
-  // Presses count only in a running battle and only for a living player; releases count always,
-  // so nothing is ever left held. Such a control stays held across a round's start until its
-  // source lets it go.
-  void PressControl(int player, Control control);
-  void ReleaseControl(int player, Control control);
+  // A player's control, from the keys or from outside them (a pad, the computer, a replay, a
+  // peer). Presses count only in a running battle and only for a living player; releases count
+  // always, so nothing is ever left held, but a release lets go of the control only once no
+  // other source holds it. A control held from outside the keyboard stays held across a round's
+  // start until its source lets it go.
+  void PressControl(int player, Control control, InputSource source = InputSource::Outside);
+  void ReleaseControl(int player, Control control, InputSource source = InputSource::Outside);
   void BattleTick();      // the 30 ms battle timer
   void ClockTick();       // the one-second round clock
   void StartUpTick();     // the one start-up tick: the first menu, then the sounds
@@ -95,7 +102,8 @@ class GameMachine {
   int32_t roundTick_ = 0;
   GameObserver* observer_ = nullptr;
   std::bitset<65536> keysDown_;  // by virtual-key code, from every press and release seen
-  std::array<std::array<bool, kControlCount>, 2> heldFromOutside_{};  // by PressControl
+  // Per player and control, one bit per source that pressed it in a round and has not let go.
+  std::array<std::array<uint8_t, kControlCount>, 2> holders_{};
 };
 
 }  // namespace zemblox

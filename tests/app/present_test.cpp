@@ -38,10 +38,12 @@ class PresentTest : public ::testing::Test {
                                 .convertToFormat(QImage::Format_RGB32)
                                 .copy(QRect(QPoint(0, 0), expected.size()));
     ASSERT_EQ(onScreen.size(), expected.size()) << step;
-    if (onScreen != expected) {
+    // A hint over the bottom strip is painted on screen only; everything above it must match.
+    const int rows = form.Image1->stripText().isEmpty() ? expected.height() : form.Image1->stripRect().top();
+    if (onScreen.copy(0, 0, expected.width(), rows) != expected.copy(0, 0, expected.width(), rows)) {
       int bad = 0;
       QPoint first(-1, -1);
-      for (int y = 0; y < expected.height(); ++y)
+      for (int y = 0; y < rows; ++y)
         for (int x = 0; x < expected.width(); ++x)
           if (onScreen.pixel(x, y) != expected.pixel(x, y)) {
             if (!bad++) first = {x, y};

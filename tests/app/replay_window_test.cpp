@@ -2,8 +2,10 @@
 // keys. The pictures are compared with the ones the live game drew.
 #include <gtest/gtest.h>
 
+#include <QFontMetrics>
 #include <QImage>
 
+#include "app/image_view.h"
 #include "app/main.h"
 #include "app/replay_player.h"
 #include "controls/oko.h"
@@ -18,7 +20,7 @@ namespace {
 class ReplayWindowTest : public ::testing::Test {
  protected:
   // A round in the window: player 1 drops a bomb at once and stays on it; the timers fire by
-  // hand. Returns the banner's picture.
+  // hand. Returns the banner's picture; battleStrip holds the bottom strip as the battle left it.
   QImage PlayRound() {
     form.machine().Menuha();  // the menu comes first, as it does at start-up
     form.FormKeyDown(VK_RETURN);
@@ -28,9 +30,35 @@ class ReplayWindowTest : public ::testing::Test {
       if (tick == 4) form.FormKeyUp('Q');
       form.Timer1Timer();
       if (tick % 33 == 0) form.TimerOgrTimer();
+      if (tick == 1) battleStrip = PictureStrip();
     }
     EXPECT_EQ(form.machine().screenState(), stRoundOver);
     return form.windowImage().copy();
+  }
+  // The bottom strip of the game's own picture, and of what the window shows.
+  QImage PictureStrip() const { return form.windowImage().copy(form.Image1->stripRect()); }
+  QImage ShownStrip() const {
+    return form.Image1->grab().toImage().convertToFormat(QImage::Format_RGB32).copy(form.Image1->stripRect());
+  }
+  // A hint on screen: the strip shows the line, the picture under it is the battle's, the window
+  // keeps its size.
+  void ExpectHintShown() {
+    EXPECT_EQ(form.size(), QSize(304, 364)) << "the game's window must keep its size";
+    EXPECT_EQ(form.footerText(), "");
+    EXPECT_EQ(PictureStrip(), battleStrip) << "the hint must not be drawn into the game's picture";
+    const QImage shown = ShownStrip();
+    EXPECT_NE(shown, battleStrip);
+    bool textShown = false;
+    for (int y = 0; y < shown.height(); ++y)
+      for (int x = 0; x < shown.width(); ++x) textShown = textShown || qGray(shown.pixel(x, y)) >= 200;
+    EXPECT_TRUE(textShown) << "no light letters in the strip";
+    EXPECT_LE(QFontMetrics(form.Image1->font()).horizontalAdvance(form.stripHint()), 304 - 6)
+        << "cut short: " << form.stripHint().toStdString();
+  }
+  void ExpectNoHint() {
+    EXPECT_EQ(form.size(), QSize(304, 364)) << "the game's window must keep its size";
+    EXPECT_EQ(form.stripHint(), "");
+    EXPECT_EQ(ShownStrip(), PictureStrip());
   }
   int FireUntilDone(int limit) {
     int fired = 0;
@@ -43,12 +71,14 @@ class ReplayWindowTest : public ::testing::Test {
   ReplayPlayer& player() { return form.replayPlayer(); }
 
   TForm1 form{nullptr, [n = uint64_t{40}]() mutable { return n++; }};
+  QImage battleStrip;
 };
 
 TEST_F(ReplayWindowTest, InstantReplayShowsTheLastFiveSecondsAndTheSameBannerAgain) {
   const QImage banner = PlayRound();
   const uint16_t key = form.instantReplayKey();
-  EXPECT_TRUE(form.footerText().startsWith(KeyName(key))) << form.footerText().toStdString();
+  EXPECT_TRUE(form.stripHint().startsWith(KeyName(key))) << form.stripHint().toStdString();
+  ExpectHintShown();
   const uint32_t roundTicks = form.recorder().round().end.tick;
   ASSERT_GT(roundTicks, 167u);
 
@@ -56,11 +86,15 @@ TEST_F(ReplayWindowTest, InstantReplayShowsTheLastFiveSecondsAndTheSameBannerAga
   ASSERT_TRUE(player().active());
   EXPECT_NE(form.windowImage(), banner) << "the banner should give way to the arena";
   EXPECT_EQ(player().tick(), roundTicks - 167);
+  EXPECT_TRUE(form.stripHint().contains(KeyName(ReplayPlayer::kLeaveKey))) << form.stripHint().toStdString();
+  ExpectHintShown();
   form.FormKeyDown(VK_RETURN);  // the game waits on its banner meanwhile
   EXPECT_EQ(form.machine().screenState(), stRoundOver);
   EXPECT_EQ(FireUntilDone(1000), 167);
   EXPECT_EQ(form.windowImage(), banner);
   EXPECT_FALSE(player().divergence());
+  EXPECT_TRUE(form.stripHint().startsWith(KeyName(key)));
+  ExpectHintShown();
 
   // Left early, it ends on the same banner too.
   form.FormKeyDown(key);
@@ -73,7 +107,7 @@ TEST_F(ReplayWindowTest, InstantReplayShowsTheLastFiveSecondsAndTheSameBannerAga
   // Enter goes on to the next round as ever.
   form.FormKeyDown(VK_RETURN);
   EXPECT_EQ(form.machine().screenState(), stBattle);
-  EXPECT_EQ(form.footerText(), "");
+  ExpectNoHint();
 }
 
 TEST_F(ReplayWindowTest, AWatchedMatchDrawsWhatTheGameDrewAndObeysItsKeys) {
@@ -88,7 +122,10 @@ TEST_F(ReplayWindowTest, AWatchedMatchDrawsWhatTheGameDrewAndObeysItsKeys) {
 
   player().PlayMatch(std::move(match));
   ASSERT_TRUE(player().active());
+  // A watched match is no game: its keys take a footer under the picture.
   EXPECT_NE(form.footerText(), "");
+  EXPECT_EQ(form.stripHint(), "");
+  EXPECT_EQ(form.size(), QSize(304, 394));
   struct Step {
     uint16_t key;  // 0: a timer event
     uint32_t ticksRun;
@@ -127,6 +164,7 @@ TEST_F(ReplayWindowTest, AWatchedMatchDrawsWhatTheGameDrewAndObeysItsKeys) {
   EXPECT_FALSE(player().active());
   EXPECT_EQ(form.windowImage(), menu);
   EXPECT_EQ(form.footerText(), "");
+  ExpectNoHint();
 }
 
 }  // namespace

@@ -171,6 +171,53 @@ TEST_F(SetupPanelTest, LayoutTextsAndFonts) {
   fOko->hide();
 }
 
+// The pads' line sits where the panel had nothing: inside it, over none of its other widgets,
+// its texts whole (a long pad name is cut short, with the whole name on its tool tip).
+TEST_F(SetupPanelTest, ThePadsLineCoversNothingAndShowsEachPlayersPad) {
+  const QList<QWidget*> ours = {panel_->PadName1, panel_->PadName2, panel_->SwapPads};
+  const QRect inside = panel_->contentsRect();
+  for (QWidget* w : ours) {
+    EXPECT_TRUE(inside.contains(w->geometry())) << w->objectName().toStdString();
+    for (QWidget* other : panel_->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+      if (ours.contains(other) || other->isWindow()) continue;
+      EXPECT_FALSE(w->geometry().intersects(other->geometry()))
+          << w->objectName().toStdString() << " over " << other->objectName().toStdString();
+    }
+  }
+  EXPECT_EQ(panel_->SwapPads->focusPolicy(), Qt::NoFocus);
+  EXPECT_LE(panel_->SwapPads->fontMetrics().horizontalAdvance(panel_->SwapPads->text()),
+            panel_->SwapPads->width() - 4);
+
+  const QString longName = QStringLiteral("Very Long Wireless Controller Name That Goes On");
+  struct Case {
+    QString one, two;
+    QString shownOne, shownTwo;  // empty: the name cut short
+    bool swap;
+  };
+  const Case cases[] = {
+      {"", "", "—", "—", false},
+      {"Pad A", "", "Pad A", "—", true},
+      {"", "Pad B", "—", "Pad B", true},
+      {"Pad A", longName, "Pad A", "", true},
+  };
+  for (const Case& c : cases) {
+    panel_->SetPadNames(c.one, c.two);
+    const auto check = [](QLabel* label, const QString& name, const QString& shown) {
+      if (!shown.isEmpty()) {
+        EXPECT_EQ(label->text(), shown);
+      } else {
+        EXPECT_NE(label->text(), name);
+        EXPECT_TRUE(name.startsWith(label->text().chopped(1))) << label->text().toStdString();
+        EXPECT_EQ(label->toolTip(), name);
+      }
+      EXPECT_LE(label->fontMetrics().horizontalAdvance(label->text()), label->width());
+    };
+    check(panel_->PadName1, c.one, c.shownOne);
+    check(panel_->PadName2, c.two, c.shownTwo);
+    EXPECT_EQ(panel_->SwapPads->isEnabled(), c.swap) << c.one.toStdString() << "/" << c.two.toStdString();
+  }
+}
+
 TEST_F(SetupPanelTest, TheTwoButtonsHaveTheKeyboardAndNothingFallsThrough) {
   EXPECT_EQ(QApplication::focusWidget(), panel_->Button1) << "opening focuses Готово";
   QSignalSpy done(panel_->Button1, &QPushButton::clicked);

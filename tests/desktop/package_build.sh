@@ -14,7 +14,7 @@ deb=$(ls "$out"/*.deb)
 dpkg-deb --info "$deb"
 # The dependencies come from the shared libraries the executable links.
 deps=$(dpkg-deb --field "$deb" Depends)
-for lib in libqt6widgets6 libsdl2-mixer libcurl; do
+for lib in libqt6widgets6 libsdl2-2.0-0 libcurl; do
   grep -q "$lib" <<<"$deps" || { echo "FAIL: Depends lacks $lib: $deps"; exit 1; }
 done
 # Debian's layout: the game in /usr/games, the licence as copyright, no plain licence file.

@@ -384,6 +384,84 @@ TEST(GameMachine, ControlsPressedDirectlyFollowTheSameRules) {
   EXPECT_EQ(FlagsOf(rig.machine.battle().players[1]), (Flags{false, false, false, false, false, true}));
 }
 
+// Keys and a pad hold a player's controls each on their own: the control is let go only when the
+// last source that holds it lets go, whichever order they come in.
+TEST(GameMachine, AControlIsReleasedWhenNoSourceHoldsItAnyMore) {
+  constexpr InputSource K = InputSource::Keys, P = InputSource::Pad;
+  struct Step {
+    enum Kind { Press, Release, Enter } kind;
+    InputSource source = K;
+    int player = 0;
+    Control control = Control::Up;
+  };
+  const auto press = [](InputSource s, int who, Control c) { return Step{Step::Press, s, who, c}; };
+  const auto release = [](InputSource s, int who, Control c) { return Step{Step::Release, s, who, c}; };
+  struct Case {
+    const char* name;
+    bool startInMenu;
+    std::vector<Step> steps;
+    Flags p1, p2;
+  };
+  const Flags none{};
+  const Flags up{true, false, false, false, false, true};
+  const Flags left{false, false, true, false, false, false};
+  const Flags upLetGo{false, false, false, false, false, false};
+  const Case cases[] = {
+      {"key lets go, pad holds on",
+       false,
+       {press(K, 0, Control::Up), press(P, 0, Control::Up), release(K, 0, Control::Up)},
+       up,
+       none},
+      {"pad lets go, key holds on",
+       false,
+       {press(P, 0, Control::Up), press(K, 0, Control::Up), release(P, 0, Control::Up)},
+       up,
+       none},
+      {"both let go, in either order",
+       false,
+       {press(K, 0, Control::Up), press(P, 0, Control::Up), release(P, 0, Control::Up),
+        release(K, 0, Control::Up)},
+       upLetGo,
+       none},
+      {"a release from a source that never pressed leaves the other's hold",
+       false,
+       {press(P, 0, Control::Left), release(K, 0, Control::Left)},
+       left,
+       none},
+      {"a source pressing twice lets go with one release",
+       false,
+       {press(P, 0, Control::Up), press(P, 0, Control::Up), release(P, 0, Control::Up)},
+       upLetGo,
+       none},
+      {"a pad's press outside a round holds nothing in it",
+       true,
+       {press(P, 0, Control::Up), {Step::Enter}, press(K, 0, Control::Up), release(K, 0, Control::Up)},
+       upLetGo,
+       none},
+      {"one player's pad keeps nothing of the other player's",
+       false,
+       {press(P, 0, Control::Left), press(K, 1, Control::Left), release(K, 1, Control::Left)},
+       left,
+       {false, false, false, false, false, true}},
+      {"the key on another direction lets go of that one only",
+       false,
+       {press(P, 0, Control::Up), press(K, 0, Control::Left), release(K, 0, Control::Left)},
+       up,
+       none},
+  };
+  for (const Case& c : cases) {
+    Rig rig;
+    if (!c.startInMenu) rig.Reach(stBattle);
+    for (const Step& s : c.steps) {
+      if (s.kind == Step::Enter) rig.machine.KeyDown(VK_RETURN);
+      if (s.kind == Step::Press) rig.machine.PressControl(s.player, s.control, s.source);
+      if (s.kind == Step::Release) rig.machine.ReleaseControl(s.player, s.control, s.source);
+    }
+    EXPECT_EQ(FlagsOf(rig.machine.battle().players[0]), c.p1) << c.name;
+    EXPECT_EQ(FlagsOf(rig.machine.battle().players[1]), c.p2) << c.name;
+  }
+}
+
 // A round is its seed: the same seed builds the same arena, another seed another one, and the
 // machine tells which seed it used.
 TEST(GameMachine, EachRoundIsBuiltFromTheSeedItReports) {

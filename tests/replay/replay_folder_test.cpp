@@ -63,7 +63,9 @@ TEST(ReplayFolder, OnlyOurOwnNamesAreRecognised) {
 class ReplayFolderOnDisk : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ = ::testing::TempDir() + "replay_folder_test/replays";
+    // A folder of each test's own: CTest runs the cases of this fixture side by side.
+    const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
+    dir_ = ::testing::TempDir() + "replay_folder_test_" + test->name() + "_" + std::to_string(::getpid()) + "/replays";
     fs::remove_all(fs::path(dir_).parent_path());
   }
   void TearDown() override { fs::remove_all(fs::path(dir_).parent_path()); }

@@ -1,0 +1,56 @@
+// The pads in the game: their steering goes into the game machine's one input path as a source of
+// its own, their screen actions become the keys each screen answers to, and what they feel
+// (holds taken up again as a round begins or resumes, a buzz on a death) follows the machine.
+//
+// No timer of its own: the window polls before each battle tick and, outside a round, from a
+// coarse timer whose interval IdleIntervalMs gives.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <functional>
+
+#include "game/game_machine.h"
+#include "pads/pad_hub.h"
+
+namespace zemblox {
+
+class GamePads {
+ public:
+  // padsChanged: a pad came, went or changed player (names to show, polling to adjust).
+  GamePads(GameMachine& machine, PadHub::Options options, std::function<void()> padsChanged = {});
+  GamePads(const GamePads&) = delete;
+  GamePads& operator=(const GamePads&) = delete;
+
+  PadHub& hub() { return hub_; }
+  const PadHub& hub() const { return hub_; }
+
+  // Everything the pads did since the last call, into the machine.
+  void Poll();
+  // The poll at the start of a battle tick: false when the pads have just ended the running
+  // battle (a pause), and the tick must not run.
+  bool PollBeforeTick() {
+    Poll();
+    return machine_.screenState() == stBattle;
+  }
+  // After any event the window hands to the machine: a round that has just begun or resumed takes
+  // up what the pads hold, and a player who has just died feels it on their pad.
+  void Settle();
+  // Between polls while no battle tick runs: often enough with pads that a press on the menu
+  // feels immediate; rare with no pad (only to notice one plugged in) and while the window is in
+  // the background, where the pads act on nothing and SDL keeps what they do for later.
+  int IdleIntervalMs() const { return hub_.ConnectedPads() > 0 && hub_.WindowActive() ? 100 : 1000; }
+
+ private:
+  void Take(const PadEvent& event);
+  void Act(PadAction action);
+  void Tap(uint16_t key);
+
+  GameMachine& machine_;
+  std::function<void()> padsChanged_;
+  ScreenState seen_;
+  std::array<bool, 2> alive_{};
+  PadHub hub_;  // last: it delivers the pads found at start while being built
+};
+
+}  // namespace zemblox
