@@ -2,6 +2,7 @@
 // work on a console. One table of options; the parser knows nothing of Qt.
 #pragma once
 
+#include <cstdint>
 #include <span>
 #include <string>
 #include <string_view>
@@ -12,6 +13,12 @@ struct CommandLine {
   enum class Action { Play, PrintHelp, PrintVersion, Fail };
   Action action = Action::Play;
   std::string error;  // one line, without the program name, when action is Fail
+
+  // A network match started at once, skipping the menu.
+  enum class Network { None, Host, Join };
+  Network network = Network::None;
+  uint16_t hostPort = 0;    // --host: the port to listen on
+  std::string joinAddress;  // --join: host or host:port, already checked
 };
 
 // args are the arguments after the program name.

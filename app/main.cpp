@@ -137,12 +137,21 @@ void TForm1::StartUpActivation() {
 
 void TForm1::FormActivate() { ProvUpdate(this); }
 
-void TForm1::keyPressEvent(QKeyEvent* e) { keyFilter_->press(*e); }
+void TForm1::keyPressEvent(QKeyEvent* e) {
+  if (textTaker && textTaker(*e)) return;
+  keyFilter_->press(*e);
+}
 
 void TForm1::keyReleaseEvent(QKeyEvent* e) { keyFilter_->release(*e); }
 
-void TForm1::FormKeyDown(uint16_t key, bool autoRepeat) { machine_.KeyDown(key, autoRepeat); }
-void TForm1::FormKeyUp(uint16_t key) { machine_.KeyUp(key); }
+void TForm1::FormKeyDown(uint16_t key, bool autoRepeat) {
+  if (keyTaker && keyTaker(key, autoRepeat)) return;
+  machine_.KeyDown(key, autoRepeat);
+}
+void TForm1::FormKeyUp(uint16_t key) {
+  if (keyReleased) keyReleased(key);
+  machine_.KeyUp(key);
+}
 void TForm1::Timer1Timer() { machine_.BattleTick(); }
 void TForm1::TimerOgrTimer() { machine_.ClockTick(); }
 void TForm1::Timer2Timer() { machine_.EndRound(); }
@@ -160,6 +169,7 @@ void TForm1::TimerMenuTimer() {
     return;
   }
   machine_.StartUpTick();
+  if (afterStartUp) afterStartUp();
 }
 
 QTimer* TForm1::TimerOf(BattleTimer timer) const { return timer == BattleTimer::Tick ? Timer1 : TimerOgr; }
@@ -170,7 +180,10 @@ void TForm1::DrawHeader(const BattleState& battle) { screen_->DrawHeader(battle)
 void TForm1::DrawFrame(const BattleState& battle) { screen_->DrawFrame(battle); }
 void TForm1::DrawRoundBanner(int32_t band) { screen_->DrawRoundBanner(band); }
 void TForm1::DrawPauseBanner() { screen_->DrawPauseBanner(); }
-void TForm1::DrawMenu(MenuPicture picture, int32_t menuItem) { screen_->Menuha(picture, menuItem); }
+void TForm1::DrawMenu(MenuPicture picture, int32_t menuItem) {
+  screen_->Menuha(picture, menuItem);
+  if (afterMenu) afterMenu(picture);
+}
 
 void TForm1::Plaing(int32_t n) { sounds_->Plaing(n); }
 // A failure here escapes to the error box; the menu is already drawn and stays usable.

@@ -5,6 +5,7 @@
 #include <QTimer>
 #include <QWidget>
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 #include "game/game_machine.h"
@@ -70,6 +71,16 @@ class TForm1 : public QWidget, public GameShell {
   const QImage& windowImage() const;
 
   int activationCount() const { return activations_; }
+
+  // Screens beside the machine's own (the network match) hook in here. keyTaker sees every key
+  // press before the machine and keeps it by answering true; releases reach the machine always.
+  // textTaker sees the raw key event first, for screens where the player types.
+  std::function<bool(uint16_t key, bool autoRepeat)> keyTaker;
+  std::function<void(uint16_t key)> keyReleased;
+  std::function<bool(QKeyEvent& e)> textTaker;
+  std::function<void()> afterStartUp;            // the first menu has been drawn
+  std::function<void(MenuPicture)> afterMenu;    // a menu picture has been drawn
+  Screen& screen() { return *screen_; }
 
  protected:
   bool event(QEvent* e) override;

@@ -10,6 +10,7 @@
 #include "app/command_line.h"
 #include "app/error_trap.h"
 #include "app/main.h"
+#include "app/net_screens.h"
 #include "app/qt_translations.h"
 #include "controls/oko.h"
 #include "zemblox_version.h"
@@ -43,6 +44,11 @@ int main(int argc, char** argv) {
   }
   // The key capture dialog exists from the start, hidden until a key button asks for it.
   zemblox::fOko = new zemblox::TfOko(&Form1);
+
+  auto* net = new zemblox::NetScreens(Form1);
+  if (line.network == zemblox::CommandLine::Network::Host) net->HostAtStartUp(line.hostPort);
+  if (line.network == zemblox::CommandLine::Network::Join)
+    net->JoinAtStartUp(*zemblox::net::ParseEndpoint(line.joinAddress));
 
   Form1.show();
   Form1.activateWindow();
