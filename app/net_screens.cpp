@@ -24,6 +24,7 @@ namespace {
 // The window's text lines on the second menu picture start below its three lines.
 constexpr int kTextTop = 214;
 constexpr int kLineStep = 15;
+constexpr int kMenuBandBottom = 256;  // the figures of the menu picture start below
 
 net::SessionConfig Config() {
   net::SessionConfig c;
@@ -98,15 +99,34 @@ void NetScreens::JoinAtStartUp(const net::Endpoint& where) {
 }
 
 // The footer names the key under the menu's three lines, in the strip the picture leaves empty.
+// The band between the menu's last line and the figures is empty in the picture.
 void NetScreens::MenuFooter() {
+  QStringList lines;
   if (!notice_.isEmpty()) {
-    DrawLines(notice_.split(QLatin1Char('\n')), Screen::kWindowHeight - 20 - kLineStep * 2);
+    lines = Wrap(notice_);
     notice_.clear();  // until the next key redraws the menu
   }
-  const QString hint = QStringLiteral("N: HOST GAME / JOIN GAME");
+  lines.append(QStringLiteral("N: HOST GAME / JOIN GAME"));
+  DrawLines(lines, kMenuBandBottom - kLineStep * static_cast<int>(lines.size()));
+}
+
+QStringList NetScreens::Wrap(const QString& text) const {
   const QFontMetrics metrics(form_.screen().font());
-  const int x = (Screen::kWindowWidth - metrics.horizontalAdvance(hint)) / 2 - 2;
-  form_.Image1->Present(form_.screen().DrawText(x, Screen::kWindowHeight - 20, hint));
+  QStringList lines;
+  for (const QString& paragraph : text.split(QLatin1Char('\n'))) {
+    QString line;
+    for (const QString& word : paragraph.split(QLatin1Char(' '))) {
+      const QString longer = line.isEmpty() ? word : line + QLatin1Char(' ') + word;
+      if (!line.isEmpty() && metrics.horizontalAdvance(longer) > Screen::kWindowWidth - 16) {
+        lines.append(line);
+        line = word;
+      } else {
+        line = longer;
+      }
+    }
+    lines.append(line);
+  }
+  return lines;
 }
 
 void NetScreens::DrawLines(const QStringList& lines, int top) {

@@ -60,6 +60,7 @@ class NetScreens : public QObject, public NetShell {
   void DrawLobby();
   void DrawAddress();
   void DrawLines(const QStringList& lines, int top);
+  QStringList Wrap(const QString& text) const;  // lines that fit the window
   void ShowNotice(const QString& text);
   void BackToMenu();
   void Tick();
