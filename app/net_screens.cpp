@@ -169,7 +169,7 @@ void NetScreens::BackToMenu() {
                  "corrections by depth 1..%zu:%s\n",
                  matchClock_.isValid() ? matchClock_.elapsed() / 1000.0 : 0.0,
                  static_cast<unsigned long long>(s.bytesSent()), static_cast<unsigned long long>(s.bytesReceived()),
-                 s.roundTripMs(), depth.size() - 1, corrections.c_str());
+                 game_->roundTripMs(), depth.size() - 1, corrections.c_str());
   }
   timer_->stop();
   mode_ = Mode::Off;
@@ -300,8 +300,8 @@ void NetScreens::Tick() {
 void NetScreens::DrawHeader(const BattleState& battle) {
   if (game_ && game_->round() == 1) matchClock_.start();
   if (game_)
-    std::fprintf(stderr, "zemblox: network round %u, you are player %d\n", static_cast<unsigned>(game_->round()),
-                 game_->LocalPlayer() + 1);
+    std::fprintf(stderr, "zemblox: network round %u, you are player %d, input delay %u ticks\n",
+                 static_cast<unsigned>(game_->round()), game_->LocalPlayer() + 1, game_->inputDelay());
   form_.screen().DrawHeader(battle);
 }
 void NetScreens::DrawFrame(const BattleState& battle) { form_.screen().DrawFrame(battle); }

@@ -18,8 +18,9 @@ void NetBattle::NewMatch() {
 
 void NetBattle::SetUpRound(uint64_t seed) {
   battle_.keys = {};
-  for (int p = 0; p < 2; ++p)
-    for (int c = 0; c < kControlCount; ++c) battle_.ReleaseControl(p, static_cast<Control>(c));
+  // The held flags go, the axis precedence stays: a round recorded from here starts from flags a
+  // replay can set as they are.
+  for (Player& p : battle_.players) p.holdUp = p.holdDown = p.holdLeft = p.holdRight = p.holdBomb = false;
   state_.random = RoundRandom(seed);
   state_.held = {};
   state_.roundTicks = 0;

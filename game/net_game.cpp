@@ -77,6 +77,7 @@ void NetGame::Timer() {
     End(session_->endMessage());
     return;
   }
+  if (session_->state() == net::SessionState::Connected) roundTripMs_ = session_->roundTripMs();
   if (n.roundStart) pendingRound_ = n.roundStart;
   if (n.pauseChanged) pauseDrawn_ = false;
 

@@ -79,6 +79,9 @@ class NetGame {
   uint16_t round() const { return round_; }
   uint8_t localMask() const { return mask_; }
   const std::string& message() const { return message_; }
+  // The latest round trip measured while connected, in milliseconds.
+  uint32_t roundTripMs() const { return roundTripMs_; }
+  uint32_t inputDelay() const { return match_.rollback() ? match_.rollback()->InputDelay() : 0; }
   // Corrections by depth, summed over the rounds so far (index n: went back n ticks).
   std::array<uint64_t, net::kMaxPrediction + 1> corrections() const;
 
@@ -106,6 +109,7 @@ class NetGame {
   bool pauseDrawn_ = false;
   bool pauseSettledDrawn_ = false;
   std::string message_;
+  uint32_t roundTripMs_ = 0;
   std::array<uint64_t, net::kMaxPrediction + 1> corrections_{};
 };
 

@@ -10,7 +10,11 @@
 #include <random>
 #include <vector>
 
+#include "game/game_machine.h"
+#include "game/net_observer.h"
+#include "game/virtual_keys.h"
 #include "net/rollback.h"
+#include "tests/game/recording_shell.h"
 
 namespace zemblox {
 namespace {
@@ -176,6 +180,48 @@ INSTANTIATE_TEST_SUITE_P(
                     LinkCase{"SlowLossyReorderingUnequalDelays", 5, 3, 0.2, 0, 2, -1},
                     LinkCase{"RoundRunsOutOnBothSides", 3, 2, 0.1, 1, 1, 3}),
     [](const testing::TestParamInfo<LinkCase>& info) { return std::string(info.param.name); });
+
+// What the replay recorder hears of a network round, played into a game machine at one keyboard,
+// gives the very round the network match played, to its outcome.
+class MachineReplay : public GameObserver {
+ public:
+  MachineReplay() : machine_(shell_, [this] { return seed_; }) {}
+  void RoundStarted(uint64_t seed) override {
+    seed_ = seed;
+    machine_.KeyDown(VK_RETURN);  // the menu's first line: the match starts from this seed
+  }
+  void ControlPressed(int32_t, int player, Control c) override { machine_.PressControl(player, c); }
+  void ControlReleased(int32_t, int player, Control c) override { machine_.ReleaseControl(player, c); }
+  void BattleTicked(int32_t) override { machine_.BattleTick(); }
+  void ClockTicked(int32_t) override { machine_.ClockTick(); }
+  GameMachine& machine() { return machine_; }
+
+ private:
+  test::RecordingShell shell_;
+  uint64_t seed_ = 0;
+  GameMachine machine_;
+};
+
+TEST(NetObserverBridge, ARecordedNetworkRoundPlaysBackToTheSameOutcome) {
+  NetBattle net;
+  PrepareRound(net, -1);
+  MachineReplay replay;
+  NetObserverBridge bridge(replay);
+  bridge.RoundStarted(kSeed, {0, 0});
+  // Player 1 bombs its own corner and stays; player 2 wanders: a death cuts the clock short.
+  const std::vector<uint8_t> wander = Script(5, 3000);
+  for (uint32_t tick = 0; tick < 3000 && !net.state().over; ++tick) {
+    const TickInput in{static_cast<uint8_t>(tick >= 3 && tick < 6 ? net::kMaskBomb : 0), wander[tick]};
+    TickEvents events;
+    net.Step(in, events);
+    bridge.Confirmed(tick, in, net.state());
+  }
+  ASSERT_TRUE(net.state().over);
+  EXPECT_EQ(replay.machine().screenState(), stRoundOver);
+  BattleState played = replay.machine().battle().state();
+  played.keys = {};
+  EXPECT_EQ(played, net.state().battle);
+}
 
 // The round clock on ticks: one event after 34, 33 and 33 ticks in turn, 30 events in 1000 ticks.
 TEST(NetBattleClock, ThreeEventsEveryHundredTicks) {
