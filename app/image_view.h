@@ -12,7 +12,6 @@ class TImage : public QWidget {
 
   // The picture shown; it belongs to whoever draws into it and must outlive this control.
   void setPicture(const QImage* picture);
-  const QImage* picture() const { return picture_; }
 
   // Puts the given part of the picture on screen before returning.
   void Present(const QRect& changed);

@@ -12,8 +12,10 @@
 #include "audio/sound.h"
 #include "controls/bindings_file.h"
 #include "controls/key_codes.h"
+#include "controls/oko.h"
 #include "controls/setup_panel.h"
 #include "game/round_random.h"
+#include "game/virtual_keys.h"
 #include "render/screen.h"
 #include "update/prov_update.h"
 #include "zemblox_version.h"
@@ -66,8 +68,11 @@ TForm1::TForm1(QWidget* parent, GameMachine::SeedSource seeds)
 
   // Keys arrive through the filter that turns X11's auto-repeat back into one long press.
   keyFilter_ = new KeyFilter(this);
-  connect(keyFilter_, &KeyFilter::keyDown, this, &TForm1::FormKeyDown);
-  connect(keyFilter_, &KeyFilter::keyUp, this, &TForm1::FormKeyUp);
+  connect(keyFilter_, &KeyFilter::keyDown, this, &TForm1::KeyGoesDown);
+  connect(keyFilter_, &KeyFilter::keyUp, this, &TForm1::KeyGoesUp);
+  // The panel's buttons have the keyboard while it is shown; their keys are watched too.
+  Panel1->Button1->installEventFilter(this);
+  Panel1->Button2->installEventFilter(this);
 
   sounds_ = std::make_unique<SoundChannels>();
 
@@ -107,6 +112,7 @@ void TForm1::showEvent(QShowEvent* e) {
 }
 
 bool TForm1::eventFilter(QObject* watched, QEvent* e) {
+  if (WatchKeys(watched, e)) return true;
   // The first time the window is really on screen counts as the start-up activation, also
   // under window managers that never hand the keyboard to a newly started program. Queued,
   // so that the white picture is painted by the exposure first.
@@ -140,6 +146,35 @@ void TForm1::FormActivate() { ProvUpdate(this); }
 void TForm1::keyPressEvent(QKeyEvent* e) {
   if (textTaker && textTaker(*e)) return;
   keyFilter_->press(*e);
+}
+
+bool TForm1::WatchKeys(QObject* watched, QEvent* e) {
+  if (e->type() != QEvent::KeyPress && e->type() != QEvent::KeyRelease) return false;
+  const bool button = watched == Panel1->Button1 || watched == Panel1->Button2;
+  if (!button && (!fOko || watched != fOko)) return false;
+  auto* key = static_cast<QKeyEvent*>(e);
+  if (e->type() == QEvent::KeyRelease) {
+    keyFilter_->release(*key);
+    return false;
+  }
+  keyFilter_->press(*key);
+  // A held Enter (the one that opened the panel, say) must not press a button by its repeats.
+  return button && lastPressRepeated_ && VirtualKey(*key) == VK_RETURN;
+}
+
+void TForm1::KeyGoesDown(uint16_t key, bool repeat) {
+  lastPressRepeated_ = repeat;
+  if (machine_.screenState() == stControls)
+    machine_.KeyObserved(key, true);
+  else
+    FormKeyDown(key, repeat);
+}
+
+void TForm1::KeyGoesUp(uint16_t key) {
+  if (machine_.screenState() == stControls)
+    machine_.KeyObserved(key, false);
+  else
+    FormKeyUp(key);
 }
 
 void TForm1::keyReleaseEvent(QKeyEvent* e) { keyFilter_->release(*e); }
@@ -203,6 +238,8 @@ void TForm1::WriteMini(const KeyBindings& keys) {
 }
 
 void TForm1::ShowSetupPanel() {
+  // Keys let go in the capture dialog count as let go.
+  if (fOko) fOko->installEventFilter(this);
   Panel1->show();
   Panel1->Button1->setFocus();
 }

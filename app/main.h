@@ -92,6 +92,12 @@ class TForm1 : public QWidget, public GameShell {
  private:
   QTimer* TimerOf(BattleTimer timer) const;
   void StartUpActivation();
+  // Every key the window's widgets receive, after auto-repeat has been told apart: to the game's
+  // key handlers, or, while the setup panel has the keyboard, only to the machine's note of
+  // which keys are down.
+  void KeyGoesDown(uint16_t key, bool repeat);
+  void KeyGoesUp(uint16_t key);
+  bool WatchKeys(QObject* watched, QEvent* e);
 
   std::unique_ptr<Screen> screen_;
   std::unique_ptr<SoundChannels> sounds_;
@@ -101,6 +107,7 @@ class TForm1 : public QWidget, public GameShell {
   bool startUpActivated_ = false;
   bool menuWaitsForActivation_ = false;
   bool watchingExposure_ = false;
+  bool lastPressRepeated_ = false;
 };
 
 }  // namespace zemblox

@@ -281,6 +281,8 @@ void ReadMini(const QString& path, KeyBindings& keys, KeyCaptions& captions) {
 }
 
 void WriteMini(const QString& path, const KeyBindings& keys, const KeyCaptions& captions) {
+  // An installed game keeps the file in the user's configuration folder, made on the first save.
+  PrepareFolderOf(GameFoldersOfThisProcess(), std::filesystem::path(path.toStdString()));
   // One lock for all twenty keys: two instances confirming at once must not interleave.
   const WriterLock lock(path);
   for (int row = 0; row < static_cast<int>(kBindingRows.size()); ++row) {

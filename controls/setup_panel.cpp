@@ -6,7 +6,6 @@
 #include <QPushButton>
 
 #include "controls/oko.h"
-#include "desktop/game_folders.h"
 
 namespace zemblox {
 namespace {
@@ -100,8 +99,6 @@ void SetupPanel::ReadMini(const QString& path) {
 }
 
 void SetupPanel::WriteMini(const QString& path) const {
-  // An installed game keeps the file in the user's configuration folder, made on the first save.
-  PrepareFolderOf(GameFoldersOfThisProcess(), std::filesystem::path(path.toStdString()));
   zemblox::WriteMini(path, keys_, Captions());
 }
 

@@ -5,13 +5,33 @@
 #include "game/virtual_keys.h"
 
 namespace zemblox {
+namespace {
+
+// A player's controls in the order the key handlers test a key against them, each with the
+// binding that drives it and the flag it holds.
+struct ControlSlot {
+  Control control;
+  uint16_t KeyBinding::*key;
+  bool Player::*held;
+};
+constexpr ControlSlot kControlSlots[] = {{Control::Up, &KeyBinding::up, &Player::holdUp},
+                                         {Control::Down, &KeyBinding::down, &Player::holdDown},
+                                         {Control::Left, &KeyBinding::left, &Player::holdLeft},
+                                         {Control::Right, &KeyBinding::right, &Player::holdRight},
+                                         {Control::Bomb, &KeyBinding::bomb, &Player::holdBomb}};
+
+}  // namespace
 
 GameMachine::GameMachine(GameShell& shell, SeedSource seeds)
     : shell_(shell),
       seeds_(std::move(seeds)),
       battle_([this](int32_t n) { return random_.Below(n); }, [this](int32_t n) { shell_.Plaing(n); }) {}
 
-void GameMachine::KeyDown(uint16_t key, bool /*autoRepeat*/) {
+void GameMachine::KeyDown(uint16_t key, bool autoRepeat) {
+  keysDown_.set(key);
+  // Enter's repeats do nothing where Enter moves between screens; the cursor keys keep
+  // repeating in the menu.
+  if (key == VK_RETURN && autoRepeat && (screenState_ == stMenu || screenState_ == stRoundOver)) return;
   switch (screenState_) {
     case stMenu:
       MenuKey(key);
@@ -58,13 +78,11 @@ void GameMachine::MenuKey(uint16_t key) {
 }
 
 void GameMachine::BattleKey(uint16_t key) {
+  // One key bound to several controls, of one player or both, presses every one of them.
   for (int i = 0; i < 2; ++i) {
-    const KeyBinding& k = battle_.keys[i];
-    if (key == k.up) PressControl(i, Control::Up);
-    if (key == k.down) PressControl(i, Control::Down);
-    if (key == k.left) PressControl(i, Control::Left);
-    if (key == k.right) PressControl(i, Control::Right);
-    if (key == k.bomb) PressControl(i, Control::Bomb);
+    for (const ControlSlot& slot : kControlSlots) {
+      if (key == battle_.keys[i].*slot.key) Press(i, slot.control);
+    }
   }
   // A binding on Esc itself first holds, then pauses.
   if (key == VK_ESCAPE) {
@@ -102,25 +120,49 @@ void GameMachine::PausedKey(uint16_t key) {
 
 // Releases count in every state, so no flag is ever left stuck.
 void GameMachine::KeyUp(uint16_t key) {
+  keysDown_.reset(key);
   for (int i = 0; i < 2; ++i) {
-    const KeyBinding& k = battle_.keys[i];
-    if (key == k.up) ReleaseControl(i, Control::Up);
-    if (key == k.down) ReleaseControl(i, Control::Down);
-    if (key == k.left) ReleaseControl(i, Control::Left);
-    if (key == k.right) ReleaseControl(i, Control::Right);
-    if (key == k.bomb) ReleaseControl(i, Control::Bomb);
+    for (const ControlSlot& slot : kControlSlots) {
+      if (key == battle_.keys[i].*slot.key) Release(i, slot.control);
+    }
   }
 }
 
+void GameMachine::KeyObserved(uint16_t key, bool down) { keysDown_.set(key, down); }
+
 void GameMachine::PressControl(int player, Control control) {
+  if (screenState_ != stBattle || !battle_.players[player].alive) return;
+  heldFromOutside_[player][static_cast<size_t>(control)] = true;
+  Press(player, control);
+}
+
+void GameMachine::ReleaseControl(int player, Control control) {
+  heldFromOutside_[player][static_cast<size_t>(control)] = false;
+  Release(player, control);
+}
+
+void GameMachine::Press(int player, Control control) {
   if (screenState_ != stBattle || !battle_.players[player].alive) return;
   battle_.PressControl(player, control);
   if (observer_) observer_->ControlPressed(roundTick_, player, control);
 }
 
-void GameMachine::ReleaseControl(int player, Control control) {
+void GameMachine::Release(int player, Control control) {
   battle_.ReleaseControl(player, control);
   if (observer_) observer_->ControlReleased(roundTick_, player, control);
+}
+
+// A hold flag outlives the screens between rounds, as it should for a key still held; but a key
+// let go where no handler listened (on the setup panel, say) would leave its player walking.
+void GameMachine::ReleaseControlsNoLongerHeld() {
+  for (int i = 0; i < 2; ++i) {
+    for (const ControlSlot& slot : kControlSlots) {
+      const bool held = battle_.players[i].*slot.held;
+      const bool stillDown =
+          keysDown_.test(battle_.keys[i].*slot.key) || heldFromOutside_[i][static_cast<size_t>(slot.control)];
+      if (held && !stillDown) Release(i, slot.control);
+    }
+  }
 }
 
 void GameMachine::BattleTick() {
@@ -159,6 +201,7 @@ void GameMachine::PanelCancelled() {
 }
 
 void GameMachine::StartBattle() {
+  ReleaseControlsNoLongerHeld();
   roundSeed_ = seeds_();
   random_ = RoundRandom(roundSeed_);
   roundTick_ = 0;

@@ -6,6 +6,8 @@
 // so an observer set with SetObserver sees all that a round is made of.
 #pragma once
 
+#include <array>
+#include <bitset>
 #include <cstdint>
 #include <functional>
 
@@ -44,11 +46,18 @@ class GameMachine {
 
   // ---- Events -------------------------------------------------------------------------------
   // A key pressed (repeats of a held key come again with autoRepeat set) and released, as
-  // Windows virtual-key codes.
+  // Windows virtual-key codes. Enter acts only on a new press in the menu and between rounds: a
+  // held Enter must not run through a screen the player has not seen.
   void KeyDown(uint16_t key, bool autoRepeat = false);
   void KeyUp(uint16_t key);
-  // A player's control. Presses count only in a running battle and only for a living player;
-  // releases count always, so nothing is ever left held.
+  // A key that went down or up where the game's key handlers do not listen (the setup panel or
+  // the capture dialog has the keyboard): only noted, so that a round never starts with a player
+  // walking on a key that is no longer held.
+  void KeyObserved(uint16_t key, bool down);
+  // A player's control, from outside the keyboard (a pad, the computer, a replay, a peer).
+  // Presses count only in a running battle and only for a living player; releases count always,
+  // so nothing is ever left held. Such a control stays held across a round's start until its
+  // source lets it go.
   void PressControl(int player, Control control);
   void ReleaseControl(int player, Control control);
   void BattleTick();      // the 30 ms battle timer
@@ -59,6 +68,7 @@ class GameMachine {
 
   // ---- Steps --------------------------------------------------------------------------------
   // A new round from a fresh seed: the arena, the clock timer then the tick timer, the header.
+  // A control whose key is no longer down is let go first.
   void StartBattle();
   // The clock has run out: both timers stop, the win is counted, the banner shows.
   void EndRound();
@@ -70,6 +80,9 @@ class GameMachine {
   void BattleKey(uint16_t key);
   void RoundOverKey(uint16_t key);
   void PausedKey(uint16_t key);
+  void Press(int player, Control control);
+  void Release(int player, Control control);
+  void ReleaseControlsNoLongerHeld();
 
   GameShell& shell_;
   SeedSource seeds_;
@@ -80,6 +93,8 @@ class GameMachine {
   uint64_t roundSeed_ = 0;
   int32_t roundTick_ = 0;
   GameObserver* observer_ = nullptr;
+  std::bitset<65536> keysDown_;  // by virtual-key code, from every press and release seen
+  std::array<std::array<bool, kControlCount>, 2> heldFromOutside_{};  // by PressControl
 };
 
 }  // namespace zemblox

@@ -102,6 +102,57 @@ TEST_F(FormTest, ThePanelTakesTheKeyboardAndGivesItBack) {
   }
 }
 
+// A key let go while the panel has the keyboard never reaches the game's handlers, but the window
+// still tells the machine: the next match does not start with that player walking.
+TEST_F(FormTest, AKeyLetGoOnThePanelDoesNotWalkInTheNextMatch) {
+  form.show();
+  form.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+  QTest::keyClick(&form, Qt::Key_Return);
+  ASSERT_EQ(form.machine().screenState(), stBattle);
+  // Player 1's down key, a letter (G unless the bindings file says otherwise): its Qt key is its code.
+  const uint16_t down = battle().keys[0].down;
+  ASSERT_TRUE(down >= 'A' && down <= 'Z') << down;
+  const auto key = static_cast<Qt::Key>(down);
+  QTest::keyPress(&form, key);
+  ASSERT_TRUE(battle().players[0].holdDown);
+  for (Qt::Key k : {Qt::Key_Escape, Qt::Key_F10, Qt::Key_Down, Qt::Key_Return}) QTest::keyClick(&form, k);
+  ASSERT_TRUE(form.Panel1->isVisible());
+  QTest::keyRelease(QApplication::focusWidget(), key);
+  EXPECT_TRUE(battle().players[0].holdDown) << "the game's own handlers do not hear it on the panel";
+  form.Panel1->Button2->click();
+  QTest::keyClick(&form, Qt::Key_Up);
+  QTest::keyClick(&form, Qt::Key_Return);
+  ASSERT_EQ(form.machine().screenState(), stBattle);
+  EXPECT_FALSE(battle().players[0].holdDown);
+}
+
+// The Enter that opens the panel, held, must not press "Готово" by its repeats; a new press does.
+TEST_F(FormTest, AHeldEnterDoesNotPressThePanelsButtons) {
+  form.show();
+  form.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+  QTest::keyClick(&form, Qt::Key_Down);
+  QTest::keyPress(&form, Qt::Key_Return);
+  ASSERT_TRUE(form.Panel1->isVisible());
+  QPushButton* focused = form.Panel1->Button1;
+  ASSERT_TRUE(focused->hasFocus());
+  // Focus on "Назад", so that a press that does get through leaves the bindings file alone.
+  QTest::keyClick(focused, Qt::Key_Tab);
+  focused = form.Panel1->Button2;
+  ASSERT_TRUE(focused->hasFocus());
+  for (int i = 0; i < 3; ++i) {
+    QKeyEvent repeat(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"), true);
+    QApplication::sendEvent(focused, &repeat);
+  }
+  EXPECT_TRUE(form.Panel1->isVisible());
+  EXPECT_EQ(form.machine().screenState(), stControls);
+  QTest::keyRelease(focused, Qt::Key_Return);
+  QTest::keyClick(focused, Qt::Key_Return);
+  EXPECT_FALSE(form.Panel1->isVisible());
+  EXPECT_EQ(form.machine().screenState(), stMenu);
+}
+
 // The children that point into the window's members (the panel into the bindings, Image1 into
 // the picture) must go while the window is still whole, not later with QWidget's own children.
 TEST(FormLifetime, ChildrenThatPointIntoTheWindowGoFirst) {

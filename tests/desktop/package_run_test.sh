@@ -58,9 +58,9 @@ shot "$WIN" "$E2E_TMP/new.png"
 same_area "$E2E_TMP/start.png" "$E2E_TMP/new.png" 17x22+15+39 && fail "the new key J does not move player 1"
 kill "$GAME_PID"; wait "$GAME_PID" 2>/dev/null || true; GAME_PID=""
 
-note "nothing written but the bindings and the sounds"
+note "nothing written but the bindings (with the lock that orders their writers) and the sounds"
 listing "$ROOT" | diff -u "$E2E_TMP/root.before" - || fail "the game wrote into its install tree"
 written=$(cd "$S" && find . -mindepth 1 -newer "$E2E_TMP/started" \( -type f -o -type l -o -type s \) | LC_ALL=C sort)
-expected=$(printf '%s\n' ./config/zemblox/klava.ini ./tmp/1.wav ./tmp/2.wav ./tmp/3.wav)
+expected=$(printf '%s\n' ./config/zemblox/klava.ini ./config/zemblox/klava.ini.lock ./tmp/1.wav ./tmp/2.wav ./tmp/3.wav)
 [ "$written" = "$expected" ] || { printf 'written:\n%s\n' "$written"; fail "files other than the bindings and the sounds were written"; }
 echo PASS

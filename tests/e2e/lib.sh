@@ -16,11 +16,11 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# start_xvfb: a private X server on a display number it picks itself.
+# start_xvfb [OPTIONS...]: a private X server on a display number it picks itself.
 start_xvfb() {
   local fifo="$E2E_TMP/displayfd"
   mkfifo "$fifo"
-  Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$fifo" 2>"$E2E_TMP/xvfb.log" &
+  Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp "$@" 3>"$fifo" 2>"$E2E_TMP/xvfb.log" &
   XVFB_PID=$!
   local num
   read -r -t 20 num <"$fifo" || fail "Xvfb did not start"
@@ -76,7 +76,7 @@ pixel_isnt() {
 no_window() { ! window_by_name "$1" >/dev/null; }
 
 # focus WINDOW: gives the window the keyboard, so that key presses arrive as a player's do.
-focus() { xdotool windowfocus --sync "$1" 2>/dev/null || xdotool windowfocus "$1"; }
+focus() { timeout 5 xdotool windowfocus --sync "$1" 2>/dev/null || xdotool windowfocus "$1"; }
 
 # key WINDOW KEYS...: real key presses (through the X server's test extension) into the window.
 key() { local w=$1; shift; focus "$w"; xdotool key --delay 80 "$@"; }

@@ -407,3 +407,111 @@ TEST(GameMachine, EachRoundIsBuiltFromTheSeedItReports) {
 
 }  // namespace
 }  // namespace zemblox
+
+namespace zemblox {
+namespace {
+
+// A round starts with a player's control held only while its key (or whatever pressed it from
+// outside) still is: a key let go where the handlers did not listen must not keep a player
+// walking, and a key really held keeps working as it always has.
+TEST(GameMachine, ARoundStartsWithOnlyTheControlsStillHeld) {
+  struct Case {
+    const char* name;
+    void (*between)(GameMachine&);  // from the end of one round to the start of the next
+    bool walkingDown;
+  };
+  const Case cases[] = {
+      {"G still down into the next round", [](GameMachine& m) { m.KeyDown(VK_RETURN); }, true},
+      {"G let go on the setup panel, then a new match",
+       [](GameMachine& m) {
+         m.KeyDown(VK_RETURN);  // the next round...
+         m.KeyDown(VK_ESCAPE);  // ...abandoned for the menu
+         m.KeyDown(VK_F10);
+         m.KeyDown(VK_DOWN);
+         m.KeyDown(VK_RETURN);  // the panel has the keyboard now
+         m.KeyObserved(G, false);
+         m.PanelConfirmed();
+         m.KeyDown(VK_UP);
+         m.KeyDown(VK_RETURN);
+       },
+       false},
+      {"G let go while the panel had it, and pressed again before the match",
+       [](GameMachine& m) {
+         m.KeyDown(VK_ESCAPE);
+         m.KeyDown(VK_F10);
+         m.KeyDown(VK_DOWN);
+         m.KeyDown(VK_RETURN);
+         m.KeyObserved(G, false);
+         m.KeyObserved(G, true);
+         m.PanelCancelled();
+         m.KeyDown(VK_UP);
+         m.KeyDown(VK_RETURN);
+       },
+       true},
+  };
+  for (const Case& c : cases) {
+    Rig rig;
+    rig.Reach(stBattle);
+    rig.machine.KeyDown(G);
+    rig.RunOutTheClock();
+    c.between(rig.machine);
+    ASSERT_EQ(rig.machine.screenState(), stBattle) << c.name;
+    EXPECT_EQ(rig.machine.battle().players[0].holdDown, c.walkingDown) << c.name;
+  }
+}
+
+// A pad or the computer holds its controls itself: a round's start leaves them alone.
+TEST(GameMachine, ControlsHeldFromOutsideSurviveARoundStart) {
+  Rig rig;
+  rig.Reach(stBattle);
+  rig.machine.PressControl(1, Control::Left);
+  rig.machine.PressControl(1, Control::Bomb);
+  rig.machine.ReleaseControl(1, Control::Bomb);
+  rig.RunOutTheClock();
+  rig.machine.KeyDown(VK_RETURN);
+  EXPECT_TRUE(rig.machine.battle().players[1].holdLeft);
+  EXPECT_FALSE(rig.machine.battle().players[1].holdBomb);
+}
+
+// A held Enter repeats; only its first press acts in the menu and between rounds. The cursor keys
+// keep repeating, and in the pause a repeat resumes as a press would.
+TEST(GameMachine, EnterActsOnANewPressOnly) {
+  struct Case {
+    ScreenState from;
+    int item;
+    uint16_t key;
+    Requests requests;
+    ScreenState to;
+  };
+  const Case cases[] = {
+      {stMenu, 1, VK_RETURN, {}, stMenu},
+      {stMenu, 2, VK_RETURN, {}, stMenu},
+      {stMenu, 3, VK_RETURN, {}, stMenu},
+      {stRoundOver, 1, VK_RETURN, {}, stRoundOver},
+      {stMenu, 1, VK_DOWN, {"menu 2"}, stMenu},
+      {stMenu, 3, VK_UP, {"menu 2"}, stMenu},
+      {stPaused, 1, VK_RETURN, {"start clock", "start tick"}, stBattle},
+  };
+  for (const Case& c : cases) {
+    Rig rig;
+    rig.Reach(c.from, c.item);
+    rig.machine.KeyDown(c.key, /*autoRepeat=*/true);
+    const std::string row = std::string(Name(c.from)) + " line " + std::to_string(c.item) + ", key " +
+                            std::to_string(c.key) + " repeated";
+    EXPECT_EQ(rig.shell.Take(), c.requests) << row;
+    EXPECT_EQ(rig.machine.screenState(), c.to) << row;
+  }
+  // After a fifth win too: the held Enter that closed the last round does not start a new match.
+  Rig rig;
+  rig.Reach(stRoundOver);
+  rig.machine.battle().players[0].wins = kWinsForMatch;
+  rig.machine.KeyDown(VK_RETURN);
+  rig.machine.KeyDown(VK_RETURN, true);
+  EXPECT_EQ(rig.machine.screenState(), stMenu);
+  rig.machine.KeyUp(VK_RETURN);
+  rig.machine.KeyDown(VK_RETURN);
+  EXPECT_EQ(rig.machine.screenState(), stBattle);
+}
+
+}  // namespace
+}  // namespace zemblox
