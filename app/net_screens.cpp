@@ -65,7 +65,7 @@ NetScreens::NetScreens(TForm1& form) : QObject(&form), form_(form) {
   timer_->setTimerType(Qt::PreciseTimer);
   timer_->setInterval(static_cast<int>(NetGame::kTickMs));
   connect(timer_, &QTimer::timeout, this, &NetScreens::Tick);
-  form_.keyTaker = [this](uint16_t key, bool) { return KeyDown(key); };
+  form_.keyTaker = [this](uint16_t key, bool repeat) { return KeyDown(key, repeat); };
   form_.keyReleased = [this](uint16_t key) { KeyUp(key); };
   form_.textTaker = [this](QKeyEvent& e) { return TypedKey(e); };
   form_.afterMenu = [this](MenuPicture picture) {
@@ -218,10 +218,13 @@ void NetScreens::Join(const net::Endpoint& where) {
   timer_->start();
 }
 
-bool NetScreens::KeyDown(uint16_t key) {
+// Keys that change screens act on a new press only, never on the repeats of a held one.
+bool NetScreens::KeyDown(uint16_t key, bool repeat) {
+  const bool changesScreens = key == VK_RETURN || key == VK_ESCAPE || key == VK_F10 || key == kOpenKey;
+  if (repeat && changesScreens && mode_ != Mode::Off) return true;
   switch (mode_) {
     case Mode::Off:
-      if (key != kOpenKey || form_.machine().screenState() != stMenu) return false;
+      if (key != kOpenKey || repeat || form_.machine().screenState() != stMenu) return false;
       mode_ = Mode::Lobby;
       lobbyItem_ = 1;
       DrawLobby();

@@ -53,7 +53,7 @@ class NetScreens : public QObject, public NetShell {
   void Closed() override;
 
  private:
-  bool KeyDown(uint16_t key);
+  bool KeyDown(uint16_t key, bool repeat);
   void KeyUp(uint16_t key);
   bool TypedKey(QKeyEvent& e);
   void MenuFooter();
