@@ -18,9 +18,13 @@ void NetBattle::NewMatch() {
 
 void NetBattle::SetUpRound(uint64_t seed) {
   battle_.keys = {};
-  // The held flags go, the axis precedence stays: a round recorded from here starts from flags a
-  // replay can set as they are.
-  for (Player& p : battle_.players) p.holdUp = p.holdDown = p.holdLeft = p.holdRight = p.holdBomb = false;
+  // What the last tick held is let go, in the control order, as a match at one keyboard lets go
+  // of keys no longer down when a round is set up: a replay of this round then starts from the
+  // same flags.
+  for (int p = 0; p < 2; ++p)
+    for (int c = 0; c < kControlCount; ++c)
+      if (state_.held[static_cast<size_t>(p)] & Bit(static_cast<Control>(c)))
+        battle_.ReleaseControl(p, static_cast<Control>(c));
   state_.random = RoundRandom(seed);
   state_.held = {};
   state_.roundTicks = 0;

@@ -40,9 +40,8 @@ class NetBattle {
 
   // A new match: both players' wins back to 0.
   void NewMatch();
-  // The next round from its seed; the wins stay. Every control counts as released (the flags are
-  // cleared, the axis precedence left as it was): the masks of the first tick press again
-  // whatever is really held.
+  // The next round from its seed; the wins stay. Every control the last tick held is released:
+  // the masks of the first tick press again whatever is really held.
   void SetUpRound(uint64_t seed);
 
   void Save(State& s) const { s = state_; }

@@ -15,8 +15,15 @@ class NetObserverBridge : public NetRecorder {
  public:
   explicit NetObserverBridge(GameObserver& observer) : observer_(observer) {}
 
+  // The controls the last round ended with are let go first, in the control order, as the round's
+  // set-up lets go of them.
   void RoundStarted(uint64_t seed, const std::array<int32_t, 2>&) override {
+    for (int p = 0; p < 2; ++p)
+      for (int c = 0; c < kControlCount; ++c)
+        if (held_[static_cast<size_t>(p)] & NetBattle::Bit(static_cast<Control>(c)))
+          observer_.ControlReleased(lastTick_, p, static_cast<Control>(c));
     held_ = {};
+    lastTick_ = 0;
     over_ = false;
     observer_.RoundStarted(seed);
   }
@@ -40,7 +47,8 @@ class NetObserverBridge : public NetRecorder {
       }
       held_[static_cast<size_t>(p)] = mask;
     }
-    observer_.BattleTicked(static_cast<int32_t>(tick + 1));
+    lastTick_ = static_cast<int32_t>(tick + 1);
+    observer_.BattleTicked(lastTick_);
     if (NetBattle::ClockEventDue(tick + 1)) observer_.ClockTicked(static_cast<int32_t>(tick + 1));
     over_ = after.over;
   }
@@ -52,6 +60,7 @@ class NetObserverBridge : public NetRecorder {
   GameObserver& observer_;
   std::array<uint8_t, 2> held_{};
   bool over_ = false;
+  int32_t lastTick_ = 0;
 };
 
 }  // namespace zemblox

@@ -188,7 +188,9 @@ class MachineReplay : public GameObserver {
   MachineReplay() : machine_(shell_, [this] { return seed_; }) {}
   void RoundStarted(uint64_t seed) override {
     seed_ = seed;
-    machine_.KeyDown(VK_RETURN);  // the menu's first line: the match starts from this seed
+    // The menu's first line, or the banner of the last round: the round starts from this seed.
+    machine_.KeyDown(VK_RETURN);
+    machine_.KeyUp(VK_RETURN);
   }
   void ControlPressed(int32_t, int player, Control c) override { machine_.PressControl(player, c); }
   void ControlReleased(int32_t, int player, Control c) override { machine_.ReleaseControl(player, c); }
@@ -202,25 +204,30 @@ class MachineReplay : public GameObserver {
   GameMachine machine_;
 };
 
-TEST(NetObserverBridge, ARecordedNetworkRoundPlaysBackToTheSameOutcome) {
+TEST(NetObserverBridge, ARecordedNetworkMatchPlaysBackToTheSameOutcome) {
   NetBattle net;
-  PrepareRound(net, -1);
+  net.NewMatch();
   MachineReplay replay;
   NetObserverBridge bridge(replay);
-  bridge.RoundStarted(kSeed, {0, 0});
-  // Player 1 bombs its own corner and stays; player 2 wanders: a death cuts the clock short.
-  const std::vector<uint8_t> wander = Script(5, 3000);
-  for (uint32_t tick = 0; tick < 3000 && !net.state().over; ++tick) {
-    const TickInput in{static_cast<uint8_t>(tick >= 3 && tick < 6 ? net::kMaskBomb : 0), wander[tick]};
-    TickEvents events;
-    net.Step(in, events);
-    bridge.Confirmed(tick, in, net.state());
+  const std::vector<uint8_t> wander = Script(5, 6000);
+  // Each round, player 1 bombs its own corner and stays; player 2 wanders and still holds its
+  // controls when the round ends, so the next round's set-up has something to let go of.
+  for (uint64_t seed : {kSeed, kSeed + 1, kSeed + 2}) {
+    net.SetUpRound(seed);
+    bridge.RoundStarted(seed, {net.battle().players[0].wins, net.battle().players[1].wins});
+    for (uint32_t tick = 0; tick < 3000 && !net.state().over; ++tick) {
+      const TickInput in{static_cast<uint8_t>(tick >= 3 && tick < 6 ? net::kMaskBomb : 0),
+                         static_cast<uint8_t>(wander[tick + seed % 7 * 100] | net::kMaskLeft)};
+      TickEvents events;
+      net.Step(in, events);
+      bridge.Confirmed(tick, in, net.state());
+    }
+    ASSERT_TRUE(net.state().over);
+    EXPECT_EQ(replay.machine().screenState(), stRoundOver);
+    BattleState played = replay.machine().battle().state();
+    played.keys = {};
+    ASSERT_EQ(played, net.state().battle) << "round of seed " << seed;
   }
-  ASSERT_TRUE(net.state().over);
-  EXPECT_EQ(replay.machine().screenState(), stRoundOver);
-  BattleState played = replay.machine().battle().state();
-  played.keys = {};
-  EXPECT_EQ(played, net.state().battle);
 }
 
 // The round clock on ticks: one event after 34, 33 and 33 ticks in turn, 30 events in 1000 ticks.
