@@ -179,6 +179,7 @@ void NetScreens::BackToMenu() {
 }
 
 void NetScreens::Host(uint16_t port) {
+  game_.reset();  // the last match's socket goes before a new one takes the port
   std::string error;
   std::unique_ptr<net::Session> session = net::Session::Host(port, Config(), ClockSeed(), &error);
   if (!session) {
@@ -186,6 +187,7 @@ void NetScreens::Host(uint16_t port) {
     return;
   }
   waitingPort_ = session->port();
+  hostNotice_.clear();
   game_ = std::make_unique<NetGame>(std::move(session), *this, form_.ReadMini());
   mode_ = Mode::Match;
   form_.screen().Menuha(MenuPicture::Help, 1);
@@ -202,6 +204,7 @@ void NetScreens::Host(uint16_t port) {
 }
 
 void NetScreens::Join(const net::Endpoint& where) {
+  game_.reset();
   std::string error;
   std::unique_ptr<net::Session> session = net::Session::Join(where, Config(), &error);
   if (!session) {
@@ -297,7 +300,16 @@ bool NetScreens::TypedKey(QKeyEvent& e) {
 }
 
 void NetScreens::Tick() {
-  if (game_) game_->Timer();
+  if (!game_) return;
+  game_->Timer();
+  // Someone who could not join (another version, say): the waiting host hears of it.
+  if (game_ && game_->phase() == NetGame::Phase::Connecting && game_->session().hosting()) {
+    const QString notice = QString::fromStdString(game_->session().notice());
+    if (notice != hostNotice_) {
+      hostNotice_ = notice;
+      DrawLines(Wrap(notice), Screen::kArenaTop + 2);
+    }
+  }
 }
 
 void NetScreens::DrawHeader(const BattleState& battle) {

@@ -76,7 +76,8 @@ class NetScreens : public QObject, public NetShell {
   uint16_t waitingPort_ = 0;
   QString joiningTo_;
   QElapsedTimer matchClock_;
-  QString notice_;  // why the last match ended, shown once with the menu
+  QString notice_;
+  QString hostNotice_;  // why the last match ended, shown once with the menu
 };
 
 // This machine's addresses as another machine would type them, loopback last.
