@@ -143,8 +143,8 @@ void NetScreens::DrawLobby() { form_.screen().Menuha(MenuPicture::Help, lobbyIte
 
 void NetScreens::DrawAddress() {
   form_.screen().Menuha(MenuPicture::Help, 2);
-  QStringList lines{QStringLiteral("Address of the host:"), QStringLiteral("host or host:port, default port %1")
-                                                                .arg(net::kDefaultPort),
+  QStringList lines{QStringLiteral("Address of the host:"),
+                    QStringLiteral("host or host:port, default port %1").arg(net::kDefaultPort),
                     QStringLiteral(" %1_ ").arg(address_), QStringLiteral("Enter: join    Esc: back")};
   if (!addressError_.isEmpty()) lines.append(addressError_);
   DrawLines(lines, kTextTop);
@@ -168,13 +168,18 @@ void NetScreens::BackToMenu() {
                  "zemblox: network match: %.1f s, sent %llu bytes, received %llu bytes, round trip %u ms, "
                  "corrections by depth 1..%zu:%s\n",
                  matchClock_.isValid() ? matchClock_.elapsed() / 1000.0 : 0.0,
-                 static_cast<unsigned long long>(s.bytesSent()), static_cast<unsigned long long>(s.bytesReceived()),
-                 game_->roundTripMs(), depth.size() - 1, corrections.c_str());
+                 static_cast<unsigned long long>(s.bytesSent()),
+                 static_cast<unsigned long long>(s.bytesReceived()), game_->roundTripMs(), depth.size() - 1,
+                 corrections.c_str());
   }
   timer_->stop();
   mode_ = Mode::Off;
   QMetaObject::invokeMethod(
-      this, [this] { if (mode_ != Mode::Match) game_.reset(); }, Qt::QueuedConnection);
+      this,
+      [this] {
+        if (mode_ != Mode::Match) game_.reset();
+      },
+      Qt::QueuedConnection);
   form_.Menuha();
 }
 
@@ -191,7 +196,8 @@ void NetScreens::Host(uint16_t port) {
   game_ = std::make_unique<NetGame>(std::move(session), *this, form_.ReadMini());
   mode_ = Mode::Match;
   form_.screen().Menuha(MenuPicture::Help, 1);
-  QStringList lines{QStringLiteral("Waiting for the other player"), QStringLiteral("UDP port %1 on:").arg(waitingPort_)};
+  QStringList lines{QStringLiteral("Waiting for the other player"),
+                    QStringLiteral("UDP port %1 on:").arg(waitingPort_)};
   const QStringList addresses = LocalAddresses();
   for (int i = 0; i < addresses.size() && i < 3; ++i) lines.append(addresses[i]);
   lines += {QStringLiteral("The port must be reachable from the other"),

@@ -74,7 +74,8 @@ uint64_t NetBattle::Checksum(const State& s) {
     for (const FlameSlot& f : row) mix(f.timer), mix(f.piece), mix(f.bonus);
   for (const Player& p : b.players) {
     for (int64_t v : {p.x, p.y, p.power, p.capacity, p.placed, p.wins, p.frame, p.facing, p.dying}) mix(v);
-    for (bool v : {p.holdUp, p.holdDown, p.holdLeft, p.holdRight, p.holdBomb, p.verticalFirst, p.alive, p.stepPhase})
+    for (bool v :
+         {p.holdUp, p.holdDown, p.holdLeft, p.holdRight, p.holdBomb, p.verticalFirst, p.alive, p.stepPhase})
       mix(v);
   }
   for (int64_t v : {int64_t{b.battleJustStarted}, int64_t{b.animTick}, int64_t{b.clockMinutes},

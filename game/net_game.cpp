@@ -89,8 +89,7 @@ void NetGame::Timer() {
   }
   // The joiner follows the host's round starts; a next round waits until this one is final here
   // too, so that both begin it from the same wins.
-  if (!session_->hosting() && pendingRound_ &&
-      (phase_ == Phase::Connecting || phase_ == Phase::RoundOver)) {
+  if (!session_->hosting() && pendingRound_ && (phase_ == Phase::Connecting || phase_ == Phase::RoundOver)) {
     if (phase_ == Phase::Connecting) sim_.NewMatch();
     const net::RoundStart rs = *pendingRound_;
     pendingRound_.reset();

@@ -102,9 +102,9 @@ class NetGame {
   RoundRandom seeds_;  // the host's round seeds
   uint16_t round_ = 0;
   uint8_t mask_ = 0;
-  bool nextWanted_ = false;                     // the host has pressed Enter on the banner
+  bool nextWanted_ = false;                      // the host has pressed Enter on the banner
   std::optional<net::RoundStart> pendingRound_;  // the joiner's next round, once this one is final
-  std::optional<NetBattle::State> lastState_;   // the confirmed state the round ended in
+  std::optional<NetBattle::State> lastState_;    // the confirmed state the round ended in
   uint32_t overTick_ = 0;
   bool pauseDrawn_ = false;
   bool pauseSettledDrawn_ = false;

@@ -37,7 +37,8 @@ class NetObserverBridge : public NetRecorder {
       for (bool press : {false, true}) {
         for (int c = 0; c < kControlCount; ++c) {
           const Control control = static_cast<Control>(c);
-          if (!(changed & NetBattle::Bit(control)) || static_cast<bool>(mask & NetBattle::Bit(control)) != press)
+          if (!(changed & NetBattle::Bit(control)) ||
+              static_cast<bool>(mask & NetBattle::Bit(control)) != press)
             continue;
           if (press)
             observer_.ControlPressed(static_cast<int32_t>(tick), p, control);

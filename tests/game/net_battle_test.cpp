@@ -67,7 +67,7 @@ struct Side {
   std::unique_ptr<Rollback<NetBattle>> rollback;
   std::vector<uint8_t> script;
   std::map<uint32_t, NetBattle::State> confirmed;
-  std::map<uint32_t, TickInput> inputs;  // as the match's replay would record them
+  std::map<uint32_t, TickInput> inputs;               // as the match's replay would record them
   std::map<std::pair<uint32_t, int32_t>, int> heard;  // (tick, sound) -> times heard
 };
 
@@ -117,7 +117,10 @@ TEST_P(NetBattleRollback, ConfirmedTicksEqualALocalRunOfTheSameInputs) {
       const uint32_t f = s.rollback->Frame();
       const uint8_t mask = f < kTicks ? s.script[f] : 0;
       s.rollback->Advance(
-          mask, [&](uint32_t tick, const net::SimEvent& e) { ++s.heard[{tick, e.value}]; },
+          mask,
+          [&](uint32_t tick, const net::SimEvent& e) {
+            ++s.heard[{tick, e.value}];
+          },
           [&](uint32_t tick, const NetBattle::State& st) {
             s.confirmed.emplace(tick, st);
             s.inputs.emplace(tick, s.rollback->ConfirmedInputs(tick));
@@ -149,7 +152,8 @@ TEST_P(NetBattleRollback, ConfirmedTicksEqualALocalRunOfTheSameInputs) {
       const auto got = sides[i].confirmed.find(tick);
       ASSERT_NE(got, sides[i].confirmed.end()) << "side " << i << " never confirmed tick " << tick;
       ASSERT_EQ(got->second.battle, want.battle) << "side " << i << " tick " << tick;
-      ASSERT_EQ(NetBattle::Checksum(got->second), NetBattle::Checksum(want)) << "side " << i << " tick " << tick;
+      ASSERT_EQ(NetBattle::Checksum(got->second), NetBattle::Checksum(want))
+          << "side " << i << " tick " << tick;
       ASSERT_EQ(sides[i].inputs[tick], in) << "side " << i << " tick " << tick;
     }
   }
@@ -161,7 +165,8 @@ TEST_P(NetBattleRollback, ConfirmedTicksEqualALocalRunOfTheSameInputs) {
   for (int i = 0; i < 2; ++i) {
     // Every sound of the local run is heard, each once per tick; a guess may add one that a
     // correction took away, but only a link that never guesses wrong hears exactly the local run.
-    for (const auto& [key, n] : sounds) EXPECT_EQ(sides[i].heard[key], n) << "side " << i << " tick " << key.first;
+    for (const auto& [key, n] : sounds)
+      EXPECT_EQ(sides[i].heard[key], n) << "side " << i << " tick " << key.first;
     uint64_t corrections = 0;
     for (uint64_t n : sides[i].rollback->Corrections()) corrections += n;
     // A packet sent after tick f arrives before tick f + 1 + delay + jitter runs.
