@@ -14,7 +14,6 @@
 #include "game/net_observer.h"
 #include "game/virtual_keys.h"
 #include "net/rollback.h"
-#include "tests/game/recording_shell.h"
 
 namespace zemblox {
 namespace {
@@ -186,34 +185,13 @@ INSTANTIATE_TEST_SUITE_P(
                     LinkCase{"RoundRunsOutOnBothSides", 3, 2, 0.1, 1, 1, 3}),
     [](const testing::TestParamInfo<LinkCase>& info) { return std::string(info.param.name); });
 
-// What the replay recorder hears of a network round, played into a game machine at one keyboard,
-// gives the very round the network match played, to its outcome.
-class MachineReplay : public GameObserver {
- public:
-  MachineReplay() : machine_(shell_, [this] { return seed_; }) {}
-  void RoundStarted(uint64_t seed) override {
-    seed_ = seed;
-    // The menu's first line, or the banner of the last round: the round starts from this seed.
-    machine_.KeyDown(VK_RETURN);
-    machine_.KeyUp(VK_RETURN);
-  }
-  void ControlPressed(int32_t, int player, Control c) override { machine_.PressControl(player, c); }
-  void ControlReleased(int32_t, int player, Control c) override { machine_.ReleaseControl(player, c); }
-  void BattleTicked(int32_t) override { machine_.BattleTick(); }
-  void ClockTicked(int32_t) override { machine_.ClockTick(); }
-  GameMachine& machine() { return machine_; }
-
- private:
-  test::RecordingShell shell_;
-  uint64_t seed_ = 0;
-  GameMachine machine_;
-};
-
+// What the replay recorder hears of a network match, played into a game machine at one keyboard,
+// gives the very match the network played, round by round, to its outcome.
 TEST(NetObserverBridge, ARecordedNetworkMatchPlaysBackToTheSameOutcome) {
   NetBattle net;
   net.NewMatch();
-  MachineReplay replay;
-  NetObserverBridge bridge(replay);
+  ShadowMachine replay;
+  NetObserverBridge bridge(replay, [&](bool won) { replay.MatchEnded(won); });
   const std::vector<uint8_t> wander = Script(5, 6000);
   // Each round, player 1 bombs its own corner and stays; player 2 wanders and still holds its
   // controls when the round ends, so the next round's set-up has something to let go of.
