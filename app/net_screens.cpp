@@ -29,6 +29,9 @@ constexpr int kMenuBandBottom = 256;  // the figures of the menu picture start b
 net::SessionConfig Config() {
   net::SessionConfig c;
   c.version = kVersion;
+  // Two players who start both games at once: the host may still be busy starting up (its update
+  // check comes first) when the join begins. Esc gives up sooner.
+  c.connectLimitMs = 15000;
   return c;
 }
 

@@ -66,7 +66,7 @@ env SDL_AUDIODRIVER=dummy "$GAME" --host "$PORT" >"$E2E_TMP/host.log" 2>&1 & HOS
 wait_for 10 grep -q "listening on" "$E2E_TMP/relay.log" || fail "no relay"
 RPORT=$(sed -n 's/.*listening on .*:\([0-9]*\)$/\1/p' "$E2E_TMP/relay.log")
 env SDL_AUDIODRIVER=dummy "$GAME" --join "127.0.0.1:$RPORT" >"$E2E_TMP/join.log" 2>&1 & JOIN=$!; OTHER+=("$JOIN")
-wait_for 20 grep -q "network round 1" "$E2E_TMP/join.log" || fail "no network match"
+wait_for 20 grep -q "network round 1" "$E2E_TMP/join.log" || { cat "$E2E_TMP"/*.log; fail "no network match"; }
 HW=$(window_of "$HOST"); JW=$(window_of "$JOIN")
 xdotool windowmove "$HW" 0 0; xdotool windowmove "$JW" 400 0
 WALK=("$HW" f h "$JW" Left Right)
