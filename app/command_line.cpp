@@ -62,6 +62,18 @@ constexpr std::array kOptions{
                [](CommandLine& l, std::string_view) { Inform(l, CommandLine::Action::PrintVersion); }},
     OptionSpec{"--host", "[PORT]", true, "host a network match (UDP port, 46170 by default)", Host},
     OptionSpec{"--join", "HOST[:PORT]", false, "join the network match hosted at HOST", Join},
+    OptionSpec{"--list-replays", "", false, "print the saved replays, newest first, and exit",
+               [](CommandLine& l, std::string_view) { Inform(l, CommandLine::Action::ListReplays); }},
+    OptionSpec{"--replay", "FILE", false, "play a recorded match in the window",
+               [](CommandLine& l, std::string_view v) {
+                 if (v.empty()) {
+                   l.action = CommandLine::Action::Fail;
+                   l.error = "option '--replay' needs a file";
+                 }
+                 l.replayFile = std::string(v);
+               }},
+    OptionSpec{"--check", "", false, "with --replay: verify the match headless, print its result and exit",
+               [](CommandLine& l, std::string_view) { l.check = true; }},
 };
 
 CommandLine Failed(std::string error) {
@@ -100,6 +112,10 @@ CommandLine ParseCommandLine(std::span<const std::string_view> args) {
     spec->apply(line, value);
     if (line.action == CommandLine::Action::Fail) return line;
   }
+  if (line.check) {
+    if (line.replayFile.empty()) return Failed("option '--check' needs --replay FILE");
+    Inform(line, CommandLine::Action::CheckReplay);
+  }
   return line;
 }
 
@@ -126,6 +142,8 @@ CommandLineExit Respond(const CommandLine& line) {
     case CommandLine::Action::PrintHelp: return {UsageText(), "", 0};
     case CommandLine::Action::PrintVersion: return {VersionText(), "", 0};
     case CommandLine::Action::Fail: return {"", "zemblox: " + line.error + "\n" + UsageText(), 2};
+    case CommandLine::Action::ListReplays:
+    case CommandLine::Action::CheckReplay:
     case CommandLine::Action::Play: break;
   }
   return {"", "", 0};

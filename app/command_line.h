@@ -10,15 +10,16 @@
 namespace zemblox {
 
 struct CommandLine {
-  enum class Action { Play, PrintHelp, PrintVersion, Fail };
+  enum class Action { Play, PrintHelp, PrintVersion, ListReplays, CheckReplay, Fail };
   Action action = Action::Play;
-  std::string error;  // one line, without the program name, when action is Fail
-
+  std::string error;       // one line, without the program name, when action is Fail
   // A network match started at once, skipping the menu.
   enum class Network { None, Host, Join };
   Network network = Network::None;
   uint16_t hostPort = 0;    // --host: the port to listen on
   std::string joinAddress;  // --join: host or host:port, already checked
+  std::string replayFile;  // Play: shown in the window instead of a match; CheckReplay: checked
+  bool check = false;      // --check given
 };
 
 // args are the arguments after the program name.

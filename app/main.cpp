@@ -2,21 +2,27 @@
 
 #include <QCoreApplication>
 #include <QEvent>
+#include <QFile>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QPushButton>
 #include <QWindow>
 #include <chrono>
 
 #include "app/error_trap.h"
 #include "app/image_view.h"
+#include "app/replay_player.h"
 #include "audio/sound.h"
 #include "controls/bindings_file.h"
 #include "controls/key_codes.h"
 #include "controls/oko.h"
 #include "controls/setup_panel.h"
+#include "desktop/game_folders.h"
+#include "game/match_recorder.h"
 #include "game/round_random.h"
 #include "game/virtual_keys.h"
 #include "render/screen.h"
+#include "replay/replay_format.h"
 #include "update/prov_update.h"
 #include "zemblox_version.h"
 
@@ -29,11 +35,17 @@ GameMachine::SeedSource ClockSeeds() {
   return [generator = RoundRandom(static_cast<uint64_t>(now))]() mutable { return generator.Next(); };
 }
 
+// Under the game's picture, never over it: the window grows by this much while it is shown.
+constexpr int kFooterHeight = 30;
+// How much of a round the instant replay shows, in ticks: five seconds.
+constexpr uint32_t kInstantReplayTicks = 167;
+
 }  // namespace
 
-TForm1::TForm1(QWidget* parent, GameMachine::SeedSource seeds)
+TForm1::TForm1(QWidget* parent, GameMachine::SeedSource seeds, QString replayFile)
     : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint),
-      machine_(*this, seeds ? std::move(seeds) : ClockSeeds()) {
+      machine_(*this, seeds ? std::move(seeds) : ClockSeeds()),
+      replayFile_(std::move(replayFile)) {
   setWindowTitle(QString::fromUtf8(kWindowCaption));
   // A fixed client area and no title-bar buttons: ask the window manager for both.
   setFixedSize(kClientWidth, kClientHeight);
@@ -75,6 +87,18 @@ TForm1::TForm1(QWidget* parent, GameMachine::SeedSource seeds)
   Panel1->Button2->installEventFilter(this);
 
   sounds_ = std::make_unique<SoundChannels>();
+
+  // Every match goes to the replays folder as it is played.
+  recorder_ = std::make_unique<MatchRecorder>(machine_, GameFoldersOfThisProcess().replaysFolder().string(),
+                                              kVersion);
+  machine_.SetObserver(recorder_.get());
+  player_ = new ReplayPlayer(*this, this);
+  connect(player_, &ReplayPlayer::statusChanged, this, &TForm1::UpdateFooter);
+  connect(player_, &ReplayPlayer::finished, this, &TForm1::ReplayFinished);
+  footer_ = new QLabel(this);
+  footer_->setGeometry(0, kClientHeight, kClientWidth, kFooterHeight);
+  footer_->setStyleSheet(QStringLiteral("background: #000838; color: white; padding: 0 3px;"));
+  footer_->hide();
 
   FormCreate();
 }
@@ -180,13 +204,81 @@ void TForm1::KeyGoesUp(uint16_t key) {
 void TForm1::keyReleaseEvent(QKeyEvent* e) { keyFilter_->release(*e); }
 
 void TForm1::FormKeyDown(uint16_t key, bool autoRepeat) {
+  if (player_->active()) {
+    // A watched match has the keyboard; under the instant replay the game waits on its banner.
+    if (!autoRepeat) player_->KeyDown(key);
+    return;
+  }
+  if (machine_.screenState() == stRoundOver && key == instantReplayKey() && recorder_->HasRound() &&
+      recorder_->round().finished) {
+    if (!autoRepeat)
+      player_->PlayRoundEnd(recorder_->round(), recorder_->roundStartState(), kInstantReplayTicks);
+    return;
+  }
   if (keyTaker && keyTaker(key, autoRepeat)) return;
   machine_.KeyDown(key, autoRepeat);
 }
+
+// Releases reach the game even under the instant replay: a key let go must not stay held.
 void TForm1::FormKeyUp(uint16_t key) {
+  if (player_->watchingMatch()) return;
   if (keyReleased) keyReleased(key);
   machine_.KeyUp(key);
 }
+
+uint16_t TForm1::instantReplayKey() const {
+  static constexpr uint16_t kCandidates[] = {VK_BACK,   VK_TAB,    VK_INSERT, VK_HOME,   VK_END,
+                                             VK_DELETE, VK_PRIOR,  VK_NEXT,   VK_F1 + 1, VK_F1 + 2,
+                                             VK_F1 + 3, VK_F1 + 4, VK_F1 + 5};
+  const KeyBindings& keys = machine_.battle().keys;
+  for (uint16_t key : kCandidates) {
+    bool bound = false;
+    for (const KeyBinding& k : keys)
+      bound = bound || key == k.up || key == k.down || key == k.left || key == k.right || key == k.bomb;
+    if (!bound) return key;
+  }
+  return VK_F1 + 6;  // ten bindings cannot take all thirteen above
+}
+
+QString TForm1::footerText() const {
+  if (player_->active()) return player_->Status();
+  if (machine_.screenState() == stRoundOver && recorder_->HasRound() && recorder_->round().finished)
+    return KeyName(instantReplayKey()) + QStringLiteral(" — повтор последних 5 секунд раунда");
+  return {};
+}
+
+void TForm1::UpdateFooter() {
+  const QString text = footerText();
+  if (text.isEmpty()) {
+    if (!footer_->isHidden()) {
+      footer_->hide();
+      setFixedSize(kClientWidth, kClientHeight);
+    }
+    return;
+  }
+  footer_->setText(text);
+  if (footer_->isHidden()) {
+    setFixedSize(kClientWidth, kClientHeight + kFooterHeight);
+    footer_->show();
+  }
+}
+
+void TForm1::PlayReplayFile() {
+  const QString file = std::exchange(replayFile_, QString());
+  try {
+    player_->PlayMatch(replay::ReadReplayFile(QFile::encodeName(file).toStdString(), kVersion));
+  } catch (const std::exception& e) {
+    GameApplication::ShowError(file + QStringLiteral(": ") + QString::fromUtf8(e.what()));
+  }
+}
+
+// Back to the menu after a watched match. An instant replay has drawn the round's last picture
+// and its banner again by itself.
+void TForm1::ReplayFinished() {
+  if (machine_.screenState() == stMenu) machine_.Menuha();
+  UpdateFooter();
+}
+
 void TForm1::Timer1Timer() { machine_.BattleTick(); }
 void TForm1::TimerOgrTimer() { machine_.ClockTick(); }
 void TForm1::Timer2Timer() { machine_.EndRound(); }
@@ -205,19 +297,27 @@ void TForm1::TimerMenuTimer() {
   }
   machine_.StartUpTick();
   if (afterStartUp) afterStartUp();
+  if (!replayFile_.isEmpty()) PlayReplayFile();
 }
 
 QTimer* TForm1::TimerOf(BattleTimer timer) const { return timer == BattleTimer::Tick ? Timer1 : TimerOgr; }
 void TForm1::StartTimer(BattleTimer timer) { TimerOf(timer)->start(); }
 void TForm1::StopTimer(BattleTimer timer) { TimerOf(timer)->stop(); }
 
-void TForm1::DrawHeader(const BattleState& battle) { screen_->DrawHeader(battle); }
+void TForm1::DrawHeader(const BattleState& battle) {
+  screen_->DrawHeader(battle);
+  UpdateFooter();
+}
 void TForm1::DrawFrame(const BattleState& battle) { screen_->DrawFrame(battle); }
-void TForm1::DrawRoundBanner(int32_t band) { screen_->DrawRoundBanner(band); }
+void TForm1::DrawRoundBanner(int32_t band) {
+  screen_->DrawRoundBanner(band);
+  UpdateFooter();
+}
 void TForm1::DrawPauseBanner() { screen_->DrawPauseBanner(); }
 void TForm1::DrawMenu(MenuPicture picture, int32_t menuItem) {
   screen_->Menuha(picture, menuItem);
   if (afterMenu) afterMenu(picture);
+  UpdateFooter();
 }
 
 void TForm1::Plaing(int32_t n) { sounds_->Plaing(n); }
@@ -249,6 +349,9 @@ void TForm1::HideSetupPanel() {
   setFocus();
 }
 
-void TForm1::Quit() { close(); }
+void TForm1::Quit() {
+  recorder_->Close();
+  close();
+}
 
 }  // namespace zemblox

@@ -2,6 +2,7 @@
 // of the game machine, and the machine's requests into timers, drawing, sounds and the panel.
 #pragma once
 
+#include <QString>
 #include <QTimer>
 #include <QWidget>
 #include <cstdint>
@@ -10,9 +11,13 @@
 
 #include "game/game_machine.h"
 
+class QLabel;
+
 namespace zemblox {
 
 class KeyFilter;
+class MatchRecorder;
+class ReplayPlayer;
 class Screen;
 class SetupPanel;
 class SoundChannels;
@@ -26,7 +31,8 @@ class TForm1 : public QWidget, public GameShell {
   static constexpr int kClientHeight = 364;
 
   // seeds: where each round's seed comes from; by default the clock at start-up.
-  explicit TForm1(QWidget* parent = nullptr, GameMachine::SeedSource seeds = {});
+  // replayFile: a recorded match to show once the menu is up, instead of waiting for a player.
+  explicit TForm1(QWidget* parent = nullptr, GameMachine::SeedSource seeds = {}, QString replayFile = {});
   ~TForm1() override;
 
   QTimer* Timer1 = nullptr;     // battle tick, 30 ms
@@ -81,6 +87,13 @@ class TForm1 : public QWidget, public GameShell {
   std::function<void()> afterStartUp;            // the first menu has been drawn
   std::function<void(MenuPicture)> afterMenu;    // a menu picture has been drawn
   Screen& screen() { return *screen_; }
+  MatchRecorder& recorder() { return *recorder_; }
+  ReplayPlayer& replayPlayer() { return *player_; }
+  // The key that shows the end of the round again on its banner: the first of a few that is
+  // bound to neither player.
+  uint16_t instantReplayKey() const;
+  // The lines under the game's picture; empty when none are shown.
+  QString footerText() const;
 
  protected:
   bool event(QEvent* e) override;
@@ -98,10 +111,17 @@ class TForm1 : public QWidget, public GameShell {
   void KeyGoesDown(uint16_t key, bool repeat);
   void KeyGoesUp(uint16_t key);
   bool WatchKeys(QObject* watched, QEvent* e);
+  void PlayReplayFile();
+  void UpdateFooter();
+  void ReplayFinished();
 
   std::unique_ptr<Screen> screen_;
   std::unique_ptr<SoundChannels> sounds_;
   GameMachine machine_;
+  std::unique_ptr<MatchRecorder> recorder_;  // after the machine it watches, so it goes first
+  ReplayPlayer* player_ = nullptr;
+  QLabel* footer_ = nullptr;
+  QString replayFile_;
   KeyFilter* keyFilter_ = nullptr;
   int activations_ = 0;
   bool startUpActivated_ = false;

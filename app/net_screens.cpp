@@ -14,6 +14,9 @@
 
 #include "app/image_view.h"
 #include "app/main.h"
+#include "desktop/game_folders.h"
+#include "game/match_recorder.h"
+#include "game/net_observer.h"
 #include "game/virtual_keys.h"
 #include "render/screen.h"
 #include "zemblox_version.h"
@@ -188,6 +191,8 @@ void NetScreens::BackToMenu() {
 
 void NetScreens::Host(uint16_t port) {
   game_.reset();  // the last match's socket goes before a new one takes the port
+  bridge_.reset();
+  recorder_.reset();
   std::string error;
   std::unique_ptr<net::Session> session = net::Session::Host(port, Config(), ClockSeed(), &error);
   if (!session) {
@@ -197,6 +202,7 @@ void NetScreens::Host(uint16_t port) {
   waitingPort_ = session->port();
   hostNotice_.clear();
   game_ = std::make_unique<NetGame>(std::move(session), *this, form_.ReadMini());
+  Record(*game_);
   mode_ = Mode::Match;
   form_.screen().Menuha(MenuPicture::Help, 1);
   QStringList lines{QStringLiteral("Waiting for the other player"),
@@ -214,6 +220,8 @@ void NetScreens::Host(uint16_t port) {
 
 void NetScreens::Join(const net::Endpoint& where) {
   game_.reset();
+  bridge_.reset();
+  recorder_.reset();
   std::string error;
   std::unique_ptr<net::Session> session = net::Session::Join(where, Config(), &error);
   if (!session) {
@@ -222,6 +230,7 @@ void NetScreens::Join(const net::Endpoint& where) {
   }
   form_.screen().Menuha(MenuPicture::Help, 2);
   game_ = std::make_unique<NetGame>(std::move(session), *this, form_.ReadMini());
+  Record(*game_);
   mode_ = Mode::Match;
   joiningTo_ = QString::fromStdString(net::FormatEndpoint(where));
   DrawLines({QStringLiteral("Joining %1").arg(joiningTo_), QStringLiteral("Esc: cancel")}, kTextTop);
@@ -306,6 +315,23 @@ bool NetScreens::TypedKey(QKeyEvent& e) {
   }
   DrawAddress();
   return true;
+}
+
+void NetScreens::Record(NetGame& game) {
+  bridge_.reset();
+  recorder_.reset();  // a last match still open is closed as quit
+  shadow_ = std::make_unique<ShadowMachine>();
+  recorder_ = std::make_unique<MatchRecorder>(shadow_->machine(), GameFoldersOfThisProcess().replaysFolder().string(),
+                                              kVersion);
+  shadow_->machine().SetObserver(recorder_.get());
+  bridge_ = std::make_unique<NetObserverBridge>(*shadow_, [this](bool won) {
+    shadow_->MatchEnded(won);
+    if (!recorder_->error().empty())
+      std::fprintf(stderr, "zemblox: the match was not recorded: %s\n", recorder_->error().c_str());
+    else if (!recorder_->path().empty())
+      std::fprintf(stderr, "zemblox: match recorded in %s\n", recorder_->path().c_str());
+  });
+  game.SetRecorder(bridge_.get());
 }
 
 void NetScreens::Tick() {

@@ -20,6 +20,9 @@ class QKeyEvent;
 namespace zemblox {
 
 class TForm1;
+class MatchRecorder;
+class NetObserverBridge;
+class ShadowMachine;
 
 class NetScreens : public QObject, public NetShell {
   Q_OBJECT
@@ -64,9 +67,15 @@ class NetScreens : public QObject, public NetShell {
   void ShowNotice(const QString& text);
   void BackToMenu();
   void Tick();
+  // Each network match is recorded into the replays folder like any other.
+  void Record(NetGame& game);
 
   TForm1& form_;
   QTimer* timer_ = nullptr;
+  // Declared before the game that tells them, so they outlive it.
+  std::unique_ptr<ShadowMachine> shadow_;
+  std::unique_ptr<MatchRecorder> recorder_;
+  std::unique_ptr<NetObserverBridge> bridge_;
   std::unique_ptr<NetGame> game_;
   Mode mode_ = Mode::Off;
   int lobbyItem_ = 1;

@@ -12,6 +12,7 @@
 #include "app/main.h"
 #include "app/net_screens.h"
 #include "app/qt_translations.h"
+#include "app/replay_commands.h"
 #include "controls/oko.h"
 #include "zemblox_version.h"
 
@@ -19,6 +20,9 @@ int main(int argc, char** argv) {
   // Read before the application exists: --help and --version need no display.
   const std::vector<std::string_view> args(argv + (argc > 0 ? 1 : 0), argv + argc);
   const zemblox::CommandLine line = zemblox::ParseCommandLine(args);
+  if (line.action == zemblox::CommandLine::Action::ListReplays) return zemblox::ListReplaysCommand(stdout, stderr);
+  if (line.action == zemblox::CommandLine::Action::CheckReplay)
+    return zemblox::CheckReplayCommand(line.replayFile, stdout, stderr);
   if (line.action != zemblox::CommandLine::Action::Play) {
     const zemblox::CommandLineExit exit = zemblox::Respond(line);
     std::fputs(exit.out.c_str(), stdout);
@@ -37,7 +41,7 @@ int main(int argc, char** argv) {
   QGuiApplication::setWindowIcon(QIcon(QStringLiteral(":/assets/MAINICON.png")));
   zemblox::InstallQtTranslations(QLocale::system());
 
-  zemblox::TForm1 Form1;
+  zemblox::TForm1 Form1(nullptr, {}, QString::fromStdString(line.replayFile));
   if (QScreen* screen = QGuiApplication::primaryScreen()) {
     const QRect desk = screen->availableGeometry();
     Form1.move(desk.center() - QPoint(Form1.width() / 2, Form1.height() / 2));

@@ -64,8 +64,10 @@ void GameMachine::MenuKey(uint16_t key) {
     if (menuItem_ == 1) {
       battle_.keys = shell_.ReadMini();
       screenState_ = stBattle;
+      ResetForMatch();
       battle_.players[0].wins = 0;
       battle_.players[1].wins = 0;
+      if (observer_) observer_->MatchStarted();
       StartBattle();
     } else if (menuItem_ == 2) {
       screenState_ = stControls;
@@ -87,6 +89,7 @@ void GameMachine::BattleKey(uint16_t key) {
   // A binding on Esc itself first holds, then pauses.
   if (key == VK_ESCAPE) {
     screenState_ = stPaused;
+    if (observer_) observer_->Paused(roundTick_);
     shell_.StopTimer(BattleTimer::Tick);
     shell_.StopTimer(BattleTimer::Clock);
     shell_.DrawPauseBanner();
@@ -97,6 +100,7 @@ void GameMachine::RoundOverKey(uint16_t key) {
   if (key != VK_RETURN) return;
   if (battle_.players[0].wins == kWinsForMatch || battle_.players[1].wins == kWinsForMatch) {
     screenState_ = stMenu;
+    if (observer_) observer_->MatchEnded(MatchEnd::Won);
     Menuha();
   } else {
     screenState_ = stBattle;
@@ -107,6 +111,7 @@ void GameMachine::RoundOverKey(uint16_t key) {
 void GameMachine::PausedKey(uint16_t key) {
   if (key == VK_RETURN) {
     screenState_ = stBattle;
+    if (observer_) observer_->Resumed(roundTick_);
     shell_.StartTimer(BattleTimer::Clock);
     shell_.StartTimer(BattleTimer::Tick);
   }
@@ -114,6 +119,7 @@ void GameMachine::PausedKey(uint16_t key) {
     // The round is abandoned where it stands; the wins stay until the next match clears them.
     screenState_ = stMenu;
     menuItem_ = 1;
+    if (observer_) observer_->MatchEnded(MatchEnd::LeftToMenu);
     Menuha();
   }
 }
@@ -167,8 +173,8 @@ void GameMachine::ReleaseControlsNoLongerHeld() {
 
 void GameMachine::BattleTick() {
   ++roundTick_;
-  if (observer_) observer_->BattleTicked(roundTick_);
   battle_.Tick();
+  if (observer_) observer_->BattleTicked(roundTick_);
   shell_.DrawFrame(battle_);
 }
 
@@ -205,8 +211,8 @@ void GameMachine::StartBattle() {
   roundSeed_ = seeds_();
   random_ = RoundRandom(roundSeed_);
   roundTick_ = 0;
-  if (observer_) observer_->RoundStarted(roundSeed_);
   battle_.StartBattle();
+  if (observer_) observer_->RoundStarted(roundSeed_);
   shell_.StartTimer(BattleTimer::Clock);
   shell_.StartTimer(BattleTimer::Tick);
   shell_.DrawHeader(battle_);
@@ -217,7 +223,28 @@ void GameMachine::EndRound() {
   shell_.StopTimer(BattleTimer::Clock);
   const int32_t band = battle_.RoundOutcome();
   screenState_ = stRoundOver;
+  if (observer_) observer_->RoundEnded(roundTick_, band);
   shell_.DrawRoundBanner(band);
+}
+
+// Some values a match leaves behind are never shown nor set up again by the next one (the bomb
+// and flame slots of the margin, the power and owner of empty bomb slots). A match starts from
+// the state the program starts with, so that it plays the same as in a fresh game: only the
+// bindings and the hold flags of keys still held carry over.
+void GameMachine::ResetForMatch() {
+  BattleState fresh{};
+  fresh.keys = battle_.keys;
+  for (size_t i = 0; i < fresh.players.size(); ++i) {
+    const Player& was = battle_.players[i];
+    Player& p = fresh.players[i];
+    p.holdUp = was.holdUp;
+    p.holdDown = was.holdDown;
+    p.holdLeft = was.holdLeft;
+    p.holdRight = was.holdRight;
+    p.holdBomb = was.holdBomb;
+    p.verticalFirst = was.verticalFirst;
+  }
+  battle_ = fresh;
 }
 
 void GameMachine::Menuha() {

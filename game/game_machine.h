@@ -83,6 +83,7 @@ class GameMachine {
   void Press(int player, Control control);
   void Release(int player, Control control);
   void ReleaseControlsNoLongerHeld();
+  void ResetForMatch();
 
   GameShell& shell_;
   SeedSource seeds_;

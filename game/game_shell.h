@@ -46,17 +46,32 @@ class GameShell {
   virtual void Quit() = 0;
 };
 
+// How a match came to its end, as the machine saw it.
+enum class MatchEnd { Won, LeftToMenu };
+
 // Watches what drives a round, in the order it happens: enough to play the round again from its
 // seed. Ticks are counted from the round's start; the press or release of a control belongs
 // between the tick it follows and the next one.
 class GameObserver {
  public:
   virtual ~GameObserver() = default;
+  // "СТАРТ": the battle is back to its program-start state, the wins at zero.
+  virtual void MatchStarted() {}
+  // The round is set up: its state is the one its first tick starts from.
   virtual void RoundStarted(uint64_t seed) = 0;
   virtual void ControlPressed(int32_t tick, int player, Control control) = 0;
   virtual void ControlReleased(int32_t tick, int player, Control control) = 0;
+  // Right after the battle's tick: its state is the state after `tick` ticks.
   virtual void BattleTicked(int32_t tick) = 0;
+  // Right before the battle takes the clock event.
   virtual void ClockTicked(int32_t tick) = 0;
+  virtual void Paused(int32_t /*tick*/) {}
+  virtual void Resumed(int32_t /*tick*/) {}
+  // The clock has decided the round; band is the banner's row, the win already counted.
+  virtual void RoundEnded(int32_t /*tick*/, int32_t /*band*/) {}
+  // The menu is back: after the winning round's banner, or from the pause (the round in
+  // progress abandoned where it stood).
+  virtual void MatchEnded(MatchEnd /*how*/) {}
 };
 
 }  // namespace zemblox

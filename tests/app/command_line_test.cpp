@@ -51,7 +51,15 @@ INSTANTIATE_TEST_SUITE_P(
         LineCase{"DoubleDashAlone", {"--"}, Action::Fail, "unknown option '--'"},
         LineCase{"PlainArgument", {"game.rep"}, Action::Fail, "unexpected argument 'game.rep'"},
         LineCase{"LoneDash", {"-"}, Action::Fail, "unexpected argument '-'"},
-        LineCase{"EmptyArgument", {""}, Action::Fail, "unexpected argument ''"}),
+        LineCase{"EmptyArgument", {""}, Action::Fail, "unexpected argument ''"},
+        LineCase{"ListReplays", {"--list-replays"}, Action::ListReplays, ""},
+        LineCase{"ReplayShowsInTheWindow", {"--replay", "a.zrp"}, Action::Play, ""},
+        LineCase{"CheckAfterReplay", {"--replay=a.zrp", "--check"}, Action::CheckReplay, ""},
+        LineCase{"CheckBeforeReplay", {"--check", "--replay", "a.zrp"}, Action::CheckReplay, ""},
+        LineCase{"CheckWithoutReplay", {"--check"}, Action::Fail, "option '--check' needs --replay FILE"},
+        LineCase{"ReplayWithoutFile", {"--replay"}, Action::Fail, "option '--replay' needs a value"},
+        LineCase{"ReplayOfEmptyName", {"--replay="}, Action::Fail, "option '--replay' needs a file"},
+        LineCase{"HelpBeforeCheck", {"--help", "--replay", "a", "--check"}, Action::PrintHelp, ""}),
     [](const testing::TestParamInfo<LineCase>& info) { return std::string(info.param.name); });
 
 // A network match from the command line: --host takes its port or leaves it out, --join needs
@@ -92,6 +100,13 @@ TEST(CommandLineNetwork, HostAndJoinReadTheirValues) {
       EXPECT_EQ(line.hostPort, c.port) << what;
     }
     EXPECT_EQ(line.joinAddress, c.address) << what;
+  }
+}
+
+TEST(CommandLine, ReplayKeepsItsFileName) {
+  for (const auto& args : {std::vector<std::string_view>{"--replay", "dir/x y.zrp"},
+                           std::vector<std::string_view>{"--replay=dir/x y.zrp", "--check"}}) {
+    EXPECT_EQ(ParseCommandLine(args).replayFile, "dir/x y.zrp");
   }
 }
 

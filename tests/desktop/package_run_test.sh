@@ -2,7 +2,7 @@
 # The packaged game as a player meets it: unpacked into a scratch root, run with HOME and the XDG
 # folders in a scratch folder, a key rebound on the setup panel, the game started again. The
 # binding must be kept in $XDG_CONFIG_HOME/zemblox/klava.ini, and the game must write nothing
-# else but its sound files in the temporary folder.
+# else but its sound files in the temporary folder and the match's replay in its state folder.
 #   package_run_test.sh OUT_DIR
 . "$(dirname "$0")/../e2e/lib.sh"
 command -v dpkg-deb >/dev/null || { echo "SKIP: dpkg-deb is not installed"; exit 77; }
@@ -58,9 +58,11 @@ shot "$WIN" "$E2E_TMP/new.png"
 same_area "$E2E_TMP/start.png" "$E2E_TMP/new.png" 17x22+15+39 && fail "the new key J does not move player 1"
 kill "$GAME_PID"; wait "$GAME_PID" 2>/dev/null || true; GAME_PID=""
 
-note "nothing written but the bindings (with the lock that orders their writers) and the sounds"
+note "nothing written but the bindings (with the lock that orders their writers), the sounds and the match's replay"
 listing "$ROOT" | diff -u "$E2E_TMP/root.before" - || fail "the game wrote into its install tree"
 written=$(cd "$S" && find . -mindepth 1 -newer "$E2E_TMP/started" \( -type f -o -type l -o -type s \) | LC_ALL=C sort)
+[ "$(echo "$written" | grep -cE '^\./state/zemblox/replays/[0-9_-]+\.zrp$')" = 1 ] || fail "no replay of the match played"
+written=$(echo "$written" | grep -v '^\./state/zemblox/replays/')
 expected=$(printf '%s\n' ./config/zemblox/klava.ini ./config/zemblox/klava.ini.lock ./tmp/1.wav ./tmp/2.wav ./tmp/3.wav)
 [ "$written" = "$expected" ] || { printf 'written:\n%s\n' "$written"; fail "files other than the bindings and the sounds were written"; }
 echo PASS

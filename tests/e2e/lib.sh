@@ -20,7 +20,9 @@ trap cleanup EXIT
 start_xvfb() {
   local fifo="$E2E_TMP/displayfd"
   mkfifo "$fifo"
-  Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp "$@" 3>"$fifo" 2>"$E2E_TMP/xvfb.log" &
+  # -noreset: a test that restarts the game must not find the server in the middle of the
+  # reset that follows its last client leaving.
+  Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset "$@" 3>"$fifo" 2>"$E2E_TMP/xvfb.log" &
   XVFB_PID=$!
   local num
   read -r -t 20 num <"$fifo" || fail "Xvfb did not start"

@@ -10,7 +10,7 @@ bool PrivateXvfb::Available() { return !QStandardPaths::findExecutable(QStringLi
 bool PrivateXvfb::Start(const QStringList& extraArgs) {
   server_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
   server_.start(QStringLiteral("Xvfb"),
-                QStringList{"-displayfd", "1", "-screen", "0", "640x480x24", "-nolisten", "tcp"} + extraArgs);
+                QStringList{"-displayfd", "1", "-screen", "0", "640x480x24", "-nolisten", "tcp", "-noreset"} + extraArgs);
   if (!server_.waitForStarted(10000)) return false;
   QElapsedTimer clock;
   clock.start();
