@@ -86,6 +86,18 @@ wait_for 5 pixel_is "$HW" 2 2 "$MENU_GROUND" || fail "host: no menu after F10"
 wait_for 10 pixel_is "$JW" 2 2 "$MENU_GROUND" || fail "joiner: no menu after the host left"
 wait_for 5 in_log "$E2E_TMP/join.log" "The other player has left the match" || fail "joiner: no message"
 grep "network match:" "$HOST_LOG" "$E2E_TMP/join.log" || true
+
+note "each side recorded the match; both replays play back to the same outcome"
+wait_for 5 in_log "$HOST_LOG" "match recorded in" || { cat "$HOST_LOG"; fail "host: no replay"; }
+wait_for 5 in_log "$E2E_TMP/join.log" "match recorded in" || { cat "$E2E_TMP/join.log"; fail "joiner: no replay"; }
+HOST_REPLAY=$(sed -n 's/^zemblox: match recorded in //p' "$HOST_LOG" | tail -n 1)
+JOIN_REPLAY=$(sed -n 's/^zemblox: match recorded in //p' "$E2E_TMP/join.log" | tail -n 1)
+[ "$HOST_REPLAY" != "$JOIN_REPLAY" ] || fail "both sides wrote one file"
+HOST_CHECK=$("$GAME" --replay "$HOST_REPLAY" --check) || fail "host replay does not check: $HOST_CHECK"
+JOIN_CHECK=$("$GAME" --replay "$JOIN_REPLAY" --check) || fail "joiner replay does not check: $JOIN_CHECK"
+note "host: $HOST_CHECK; joiner: $JOIN_CHECK"
+# The round left by F10 was cut where each side had it final, so only rounds and wins must agree.
+[ "${HOST_CHECK% ticks*}" = "${JOIN_CHECK% ticks*}" ] || fail "the replays differ: $HOST_CHECK / $JOIN_CHECK"
 alive_or_fail "$HOST_PID" "the host"
 alive_or_fail "$JOIN_PID" "the joiner"
 
