@@ -71,6 +71,18 @@ NetScreens::NetScreens(TForm1& form) : QObject(&form), form_(form) {
   timer_->setTimerType(Qt::PreciseTimer);
   timer_->setInterval(static_cast<int>(NetGame::kTickMs));
   connect(timer_, &QTimer::timeout, this, &NetScreens::Tick);
+  // A match that has just ended keeps its link a second and a half longer: a goodbye lost on
+  // the way is sent again, and the peer hears why the match ended instead of only silence.
+  lingerTimer_ = new QTimer(this);
+  lingerTimer_->setInterval(static_cast<int>(NetGame::kTickMs));
+  connect(lingerTimer_, &QTimer::timeout, this, [this] {
+    if (leaving_ && ++lingerTicks_ < 50) {
+      leaving_->Linger();
+      return;
+    }
+    lingerTimer_->stop();
+    leaving_.reset();
+  });
   form_.keyTaker = [this](uint16_t key, bool repeat) { return KeyDown(key, repeat); };
   form_.keyReleased = [this](uint16_t key) { KeyUp(key); };
   form_.textTaker = [this](QKeyEvent& e) { return TypedKey(e); };
@@ -183,7 +195,10 @@ void NetScreens::BackToMenu() {
   QMetaObject::invokeMethod(
       this,
       [this] {
-        if (mode_ != Mode::Match) game_.reset();
+        if (mode_ == Mode::Match || !game_) return;
+        leaving_ = std::move(game_);
+        lingerTicks_ = 0;
+        lingerTimer_->start();
       },
       Qt::QueuedConnection);
   form_.Menuha();
@@ -191,6 +206,7 @@ void NetScreens::BackToMenu() {
 
 void NetScreens::Host(uint16_t port) {
   game_.reset();  // the last match's socket goes before a new one takes the port
+  leaving_.reset();
   bridge_.reset();
   recorder_.reset();
   std::string error;
@@ -220,6 +236,7 @@ void NetScreens::Host(uint16_t port) {
 
 void NetScreens::Join(const net::Endpoint& where) {
   game_.reset();
+  leaving_.reset();
   bridge_.reset();
   recorder_.reset();
   std::string error;
@@ -321,8 +338,8 @@ void NetScreens::Record(NetGame& game) {
   bridge_.reset();
   recorder_.reset();  // a last match still open is closed as quit
   shadow_ = std::make_unique<ShadowMachine>();
-  recorder_ = std::make_unique<MatchRecorder>(shadow_->machine(), GameFoldersOfThisProcess().replaysFolder().string(),
-                                              kVersion);
+  recorder_ = std::make_unique<MatchRecorder>(shadow_->machine(),
+                                              GameFoldersOfThisProcess().replaysFolder().string(), kVersion);
   shadow_->machine().SetObserver(recorder_.get());
   bridge_ = std::make_unique<NetObserverBridge>(*shadow_, [this](bool won) {
     shadow_->MatchEnded(won);

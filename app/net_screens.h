@@ -77,6 +77,9 @@ class NetScreens : public QObject, public NetShell {
   std::unique_ptr<MatchRecorder> recorder_;
   std::unique_ptr<NetObserverBridge> bridge_;
   std::unique_ptr<NetGame> game_;
+  std::unique_ptr<NetGame> leaving_;  // the last match, serviced a little longer
+  QTimer* lingerTimer_ = nullptr;
+  int lingerTicks_ = 0;
   Mode mode_ = Mode::Off;
   int lobbyItem_ = 1;
   QString address_;

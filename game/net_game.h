@@ -70,6 +70,8 @@ class NetGame {
   void KeyUp(uint16_t key);
   // One event of the game's timer, whatever the phase: the link is serviced in every phase.
   void Timer();
+  // After the match: the link alone, so that our goodbye still reaches the peer on a lossy link.
+  void Linger() { session_->Poll(); }
 
   Phase phase() const { return phase_; }
   int LocalPlayer() const { return session_->hosting() ? 0 : 1; }
