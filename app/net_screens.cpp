@@ -216,6 +216,7 @@ void NetScreens::Host(uint16_t port) {
     return;
   }
   waitingPort_ = session->port();
+  std::fprintf(stderr, "zemblox: hosting a network match on UDP port %u\n", static_cast<unsigned>(waitingPort_));
   hostNotice_.clear();
   game_ = std::make_unique<NetGame>(std::move(session), *this, form_.ReadMini());
   Record(*game_);

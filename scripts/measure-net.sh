@@ -65,6 +65,8 @@ env SDL_AUDIODRIVER=dummy "$GAME" --host "$PORT" >"$E2E_TMP/host.log" 2>&1 & HOS
   --loss "$LOSS" --seed 3 --seconds $((SPAN + 60)) >"$E2E_TMP/relay.log" 2>&1 & OTHER+=("$!")
 wait_for 10 grep -q "listening on" "$E2E_TMP/relay.log" || fail "no relay"
 RPORT=$(sed -n 's/.*listening on .*:\([0-9]*\)$/\1/p' "$E2E_TMP/relay.log")
+# The joiner starts once the host listens: a relay that forwards into a closed port loses track.
+wait_for 20 grep -q "hosting a network match" "$E2E_TMP/host.log" || fail "the host does not listen"
 env SDL_AUDIODRIVER=dummy "$GAME" --join "127.0.0.1:$RPORT" >"$E2E_TMP/join.log" 2>&1 & JOIN=$!; OTHER+=("$JOIN")
 wait_for 20 grep -q "network round 1" "$E2E_TMP/join.log" || { cat "$E2E_TMP"/*.log; fail "no network match"; }
 HW=$(window_of "$HOST"); JW=$(window_of "$JOIN")

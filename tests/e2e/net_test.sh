@@ -46,6 +46,7 @@ wait_for 10 in_log "$E2E_TMP/relay.log" "listening on" || fail "the relay did no
 RELAY_PORT=$(sed -n 's/.*listening on .*:\([0-9]*\)$/\1/p' "$E2E_TMP/relay.log" | head -n 1)
 note "host on port $PORT, relay on $LOOP:$RELAY_PORT"
 
+wait_for 20 in_log "$HOST_LOG" "hosting a network match on UDP port $PORT" || fail "the host does not listen"
 env SDL_AUDIODRIVER=dummy "$GAME" --join "$LOOP:$RELAY_PORT" >"$E2E_TMP/join.log" 2>&1 &
 JOIN_PID=$!
 
