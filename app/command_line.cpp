@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 
+#include "net/endpoint.h"
 #include "zemblox_version.h"
 
 namespace zemblox {
@@ -13,6 +14,7 @@ namespace {
 struct OptionSpec {
   std::string_view name;
   std::string_view value;  // empty: the option takes no value
+  bool valueOptional;      // the value may be left out (and is, when the next argument is an option)
   std::string_view help;
   void (*apply)(CommandLine& line, std::string_view value);
 };
@@ -38,14 +40,47 @@ void ReadZoom(CommandLine& line, std::string_view value) {
                                      : std::min(kMaxZoomArgument, std::stoi(std::string(significant)));
 }
 
+void Fail(CommandLine& line, std::string error) {
+  line.action = CommandLine::Action::Fail;
+  line.error = std::move(error);
+}
+
+// Only one network match per run: hosting and joining exclude each other.
+bool OneNetworkMatch(CommandLine& line) {
+  if (line.network == CommandLine::Network::None) return true;
+  Fail(line, "--host and --join cannot be combined");
+  return false;
+}
+
+void Host(CommandLine& line, std::string_view value) {
+  if (!OneNetworkMatch(line)) return;
+  line.network = CommandLine::Network::Host;
+  line.hostPort = zemblox::net::kDefaultPort;
+  if (value.empty()) return;
+  const std::optional<uint16_t> port = zemblox::net::ParsePort(value);
+  if (!port) return Fail(line, "invalid port '" + std::string(value) + "' for --host");
+  line.hostPort = *port;
+}
+
+void Join(CommandLine& line, std::string_view value) {
+  if (!OneNetworkMatch(line)) return;
+  std::string why;
+  if (!zemblox::net::ParseEndpoint(value, &why))
+    return Fail(line, "invalid address '" + std::string(value) + "' for --join: " + why);
+  line.network = CommandLine::Network::Join;
+  line.joinAddress = std::string(value);
+}
+
 constexpr std::array kOptions{
-    OptionSpec{"--help", "", "print this help and exit",
+    OptionSpec{"--help", "", false, "print this help and exit",
                [](CommandLine& l, std::string_view) { Inform(l, CommandLine::Action::PrintHelp); }},
-    OptionSpec{"--version", "", "print the version and exit",
+    OptionSpec{"--version", "", false, "print the version and exit",
                [](CommandLine& l, std::string_view) { Inform(l, CommandLine::Action::PrintVersion); }},
-    OptionSpec{"--list-replays", "", "print the saved replays, newest first, and exit",
+    OptionSpec{"--host", "[PORT]", true, "host a network match (UDP port, 46170 by default)", Host},
+    OptionSpec{"--join", "HOST[:PORT]", false, "join the network match hosted at HOST", Join},
+    OptionSpec{"--list-replays", "", false, "print the saved replays, newest first, and exit",
                [](CommandLine& l, std::string_view) { Inform(l, CommandLine::Action::ListReplays); }},
-    OptionSpec{"--replay", "FILE", "play a recorded match in the window",
+    OptionSpec{"--replay", "FILE", false, "play a recorded match in the window",
                [](CommandLine& l, std::string_view v) {
                  if (v.empty()) {
                    l.action = CommandLine::Action::Fail;
@@ -53,7 +88,7 @@ constexpr std::array kOptions{
                  }
                  l.replayFile = std::string(v);
                }},
-    OptionSpec{"--check", "", "with --replay: verify the match headless, print its result and exit",
+    OptionSpec{"--check", "", false, "with --replay: verify the match headless, print its result and exit",
                [](CommandLine& l, std::string_view) { l.check = true; }},
     OptionSpec{"--zoom", "N", "show the game N times as large (a whole number; at most what fits)", ReadZoom},
     OptionSpec{"--fullscreen", "", "fill the screen (F11 switches)",
@@ -86,6 +121,8 @@ CommandLine ParseCommandLine(std::span<const std::string_view> args) {
         return Failed("option '" + std::string(name) + "' takes no value");
     } else if (equals != std::string_view::npos) {
       value = arg.substr(equals + 1);
+    } else if (spec->valueOptional) {
+      if (i + 1 < args.size() && !args[i + 1].starts_with("-")) value = args[++i];
     } else if (i + 1 < args.size()) {
       value = args[++i];
     } else {

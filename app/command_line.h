@@ -2,6 +2,7 @@
 // work on a console. One table of options; the parser knows nothing of Qt.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <span>
 #include <string>
@@ -13,6 +14,11 @@ struct CommandLine {
   enum class Action { Play, PrintHelp, PrintVersion, ListReplays, CheckReplay, Fail };
   Action action = Action::Play;
   std::string error;       // one line, without the program name, when action is Fail
+  // A network match started at once, skipping the menu.
+  enum class Network { None, Host, Join };
+  Network network = Network::None;
+  uint16_t hostPort = 0;    // --host: the port to listen on
+  std::string joinAddress;  // --join: host or host:port, already checked
   std::string replayFile;  // Play: shown in the window instead of a match; CheckReplay: checked
   bool check = false;      // --check given
   // --zoom N: the picture N times as large for this run; the screen may allow less.

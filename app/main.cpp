@@ -191,6 +191,7 @@ void TForm1::StartUpActivation() {
 void TForm1::FormActivate() { ProvUpdate(this); }
 
 void TForm1::keyPressEvent(QKeyEvent* e) {
+  if (textTaker && textTaker(*e)) return;
   // The zoom keys act beside the game's own handling, which ignores them where they act.
   zoom_->KeyPressed(*e, VirtualKey(*e), machine_.screenState(), [this] {
     // In the menu the next match's keys are those of the file; later, those in play.
@@ -246,6 +247,7 @@ void TForm1::FormKeyDown(uint16_t key, bool autoRepeat) {
       player_->PlayRoundEnd(recorder_->round(), recorder_->roundStartState(), kInstantReplayTicks);
     return;
   }
+  if (keyTaker && keyTaker(key, autoRepeat)) return;
   machine_.KeyDown(key, autoRepeat);
   pads_->Settle();
 }
@@ -253,6 +255,7 @@ void TForm1::FormKeyDown(uint16_t key, bool autoRepeat) {
 // Releases reach the game even under the instant replay: a key let go must not stay held.
 void TForm1::FormKeyUp(uint16_t key) {
   if (player_->watchingMatch()) return;
+  if (keyReleased) keyReleased(key);
   machine_.KeyUp(key);
 }
 
@@ -347,6 +350,7 @@ void TForm1::TimerMenuTimer() {
   machine_.StartUpTick();
   // The clock's font is looked up once the menu is on screen, long before a round needs it.
   QTimer::singleShot(0, this, [this] { screen_->WarmUpText(); });
+  if (afterStartUp) afterStartUp();
   if (!replayFile_.isEmpty()) PlayReplayFile();
 }
 
@@ -373,6 +377,7 @@ void TForm1::DrawRoundBanner(int32_t band) {
 void TForm1::DrawPauseBanner() { screen_->DrawPauseBanner(); }
 void TForm1::DrawMenu(MenuPicture picture, int32_t menuItem) {
   screen_->Menuha(picture, menuItem);
+  if (afterMenu) afterMenu(picture);
   UpdateFooter();
 }
 

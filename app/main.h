@@ -6,6 +6,7 @@
 #include <QTimer>
 #include <QWidget>
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 #include "game/game_machine.h"
@@ -83,6 +84,15 @@ class TForm1 : public QWidget, public GameShell {
 
   int activationCount() const { return activations_; }
 
+  // Screens beside the machine's own (the network match) hook in here. keyTaker sees every key
+  // press before the machine and keeps it by answering true; releases reach the machine always.
+  // textTaker sees the raw key event first, for screens where the player types.
+  std::function<bool(uint16_t key, bool autoRepeat)> keyTaker;
+  std::function<void(uint16_t key)> keyReleased;
+  std::function<bool(QKeyEvent& e)> textTaker;
+  std::function<void()> afterStartUp;            // the first menu has been drawn
+  std::function<void(MenuPicture)> afterMenu;    // a menu picture has been drawn
+  Screen& screen() { return *screen_; }
   MatchRecorder& recorder() { return *recorder_; }
   ReplayPlayer& replayPlayer() { return *player_; }
   // The key that shows the end of the round again on its banner: the first of a few that is

@@ -11,6 +11,7 @@
 #include "app/command_line.h"
 #include "app/error_trap.h"
 #include "app/main.h"
+#include "app/net_screens.h"
 #include "app/qt_translations.h"
 #include "app/replay_commands.h"
 #include "app/window_zoom.h"
@@ -61,6 +62,11 @@ int main(int argc, char** argv) {
   zemblox::fOko = new zemblox::TfOko(&Form1);
   zoom.AddDialog(zemblox::fOko);
   if (line.fullscreen) zoom.SetFullScreen(true);
+
+  auto* net = new zemblox::NetScreens(Form1);
+  if (line.network == zemblox::CommandLine::Network::Host) net->HostAtStartUp(line.hostPort);
+  if (line.network == zemblox::CommandLine::Network::Join)
+    net->JoinAtStartUp(*zemblox::net::ParseEndpoint(line.joinAddress));
 
   Form1.show();
   Form1.activateWindow();

@@ -24,6 +24,9 @@ class RoundRandom {
     return z ^ (z >> 31);
   }
 
+  // The whole generator, for a state that must compare or hash equal on two machines.
+  uint64_t state() const { return state_; }
+
   // Uniform in 0..n-1; 0 (and nothing drawn) when n < 1.
   int32_t Below(int32_t n) {
     if (n < 1) return 0;

@@ -42,6 +42,10 @@ class NetMatch {
   const Rollback<Sim>* rollback() const { return rollback_.get(); }
   bool Paused() const { return pausedBy_ >= 0; }
   int PausedBy() const { return pausedBy_; }
+  // The tick at which a pause holds both sides: the pauser's next tick. The side that is behind
+  // runs up to it; the side that is ahead shows its saved state of that tick, so both show one
+  // picture.
+  uint32_t PauseTick() const { return pauseTick_; }
 
   // The host: announce a round whose set-up the game has just made from this seed.
   void HostRound(uint16_t round, uint64_t seed) {
@@ -71,7 +75,10 @@ class NetMatch {
         if (!session_.hosting()) n.roundStart = *rs;
       } else if (const auto* p = std::get_if<zemblox::net::Pause>(&*m)) {
         // Both pressed Esc at once: the host's pause is the one that stands on both sides.
-        if (pausedBy_ < 0 || p->who == 0) pausedBy_ = p->who;
+        if (pausedBy_ < 0 || p->who == 0) {
+          pausedBy_ = p->who;
+          pauseTick_ = p->tick;
+        }
         n.pauseChanged = true;
       } else if (const auto* r = std::get_if<zemblox::net::Resume>(&*m)) {
         if (pausedBy_ == r->who) pausedBy_ = -1;
@@ -88,6 +95,7 @@ class NetMatch {
   bool Pause() {
     if (Paused()) return false;
     pausedBy_ = LocalPlayer();
+    pauseTick_ = Frame();
     session_.Send(zemblox::net::Pause{{}, static_cast<uint8_t>(LocalPlayer()), round_, Frame()});
     return true;
   }
@@ -107,17 +115,20 @@ class NetMatch {
     MatchTick t;
     t.nextIntervalMs = tickMs_;
     if (!rollback_ || session_.state() != SessionState::Connected) return t;
-    if (!Paused()) {
-      const AdvanceResult r = rollback_->Advance(localMask, onEvent, [&](uint32_t tick, const auto& state) {
-        if (ChecksumBook::Due(tick)) {
-          const uint64_t value = Sim::Checksum(state);
-          session_.Send(Checksum{{}, round_, tick, value});
-          if (book_.Ours(tick, value) == ChecksumBook::Verdict::Differ) Desync(notices);
-        }
-        onConfirmed(tick, state);
-      });
+    const auto confirmed = [&](uint32_t tick, const auto& state) {
+      if (ChecksumBook::Due(tick)) {
+        const uint64_t value = Sim::Checksum(state);
+        session_.Send(Checksum{{}, round_, tick, value});
+        if (book_.Ours(tick, value) == ChecksumBook::Verdict::Differ) Desync(notices);
+      }
+      onConfirmed(tick, state);
+    };
+    if (!Paused() || rollback_->Frame() < pauseTick_) {
+      const AdvanceResult r = rollback_->Advance(localMask, onEvent, confirmed);
       t.advanced = r.advanced;
       t.resimulated = r.resimulated;
+    } else {
+      t.resimulated = rollback_->Settle(onEvent, confirmed);
     }
     Inputs m;
     rollback_->FillInputs(m);
@@ -142,6 +153,7 @@ class NetMatch {
   double tickMs_;
   uint16_t round_ = 0;
   int pausedBy_ = -1;
+  uint32_t pauseTick_ = 0;
   std::unique_ptr<Rollback<Sim>> rollback_;
   TimeSync sync_;
   ChecksumBook book_;

@@ -82,6 +82,8 @@ class Rollback {
   // Every tick before this one ran on real inputs of both players and will not change again.
   uint32_t ConfirmedFrame() const { return final_; }
   uint32_t PeerFrame() const { return peerNow_; }
+  // The peer has every input of ours before this tick.
+  uint32_t PeerAcknowledged() const { return peerAck_; }
   bool HeardPeer() const { return heardPeer_; }
   // How many corrections went back n ticks, for n = 1 .. kMaxPrediction.
   const std::array<uint64_t, kMaxPrediction + 1>& Corrections() const { return corrections_; }
@@ -110,6 +112,22 @@ class Rollback {
     result.advanced = true;
     ReportConfirmed(onConfirmed);
     return result;
+  }
+
+  // Corrections and confirmations without running a new tick: a paused match still learns the
+  // peer's inputs up to where both stopped, so both end up showing the same state.
+  template <typename OnEvent, typename OnConfirmed>
+  uint32_t Settle(OnEvent&& onEvent, OnConfirmed&& onConfirmed) {
+    const uint32_t back = Correct(onEvent);
+    ReportConfirmed(onConfirmed);
+    return back;
+  }
+
+  // The state at the start of tick f (after tick f - 1), while it is still kept: the last
+  // kStateRing ticks up to Frame().
+  const State* StateBefore(uint32_t f) const {
+    if (f > frame_ || frame_ - f >= kStateRing) return nullptr;
+    return &states_[f % kStateRing];
   }
 
   // Our unacknowledged inputs, for the packet we send this tick.

@@ -1,12 +1,14 @@
 // What a correction costs: a tick that first goes back 8 ticks and runs them again, beside a plain
 // tick and beside a bare copy of the state as often as the correction saves and loads it, all in
 // the same run. Once on the small stand-in of the tests (4 KB of state), once on the real battle
-// rules with the whole battle model as the saved state (about 12 KB).
+// rules with the whole battle model as the saved state (about 12 KB), and once on the game's own
+// network battle.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
 
 #include "battle/battle.h"
+#include "game/net_battle.h"
 #include "tests/net/battle_sim.h"
 #include "net/rollback.h"
 #include "tests/net/standin_sim.h"
@@ -22,6 +24,20 @@ uint8_t Walk(uint32_t t, int p) {
                                     kMaskDown};
   return pattern[(t / 7 + static_cast<uint32_t>(p)) % 5];
 }
+
+// The game's own rolled-back battle (model, round generator, held masks, round ticks), set up as
+// a network round is. A round that is over makes way for the next at once, so that every tick
+// measured is a real one.
+struct GameBattle : zemblox::NetBattle {
+  GameBattle() {
+    NewMatch();
+    SetUpRound(12345);
+  }
+  void Step(const TickInput& in, TickEvents& events) {
+    if (state().over) SetUpRound(state().random.state());
+    NetBattle::Step(in, events);
+  }
+};
 
 const auto kIgnoreEvent = [](uint32_t, const SimEvent&) {};
 const auto kIgnoreConfirmed = [](uint32_t, const auto&) {};
@@ -92,6 +108,9 @@ BENCHMARK_TEMPLATE(BM_TickWith8TickCorrection, StandIn);
 BENCHMARK_TEMPLATE(BM_CopyStateBaseline, BattleSim);
 BENCHMARK_TEMPLATE(BM_TickPlain, BattleSim);
 BENCHMARK_TEMPLATE(BM_TickWith8TickCorrection, BattleSim);
+BENCHMARK_TEMPLATE(BM_CopyStateBaseline, GameBattle);
+BENCHMARK_TEMPLATE(BM_TickPlain, GameBattle);
+BENCHMARK_TEMPLATE(BM_TickWith8TickCorrection, GameBattle);
 
 }  // namespace
 

@@ -106,6 +106,47 @@ TEST(CommandLineRespond, ABadZoomIsAnErrorWithStatus2) {
   EXPECT_EQ(bad.err, "zemblox: option '--zoom' needs a whole number of at least 1, not 'big'\n" + UsageText());
 }
 
+// A network match from the command line: --host takes its port or leaves it out, --join needs
+// an address the join screen would take too.
+TEST(CommandLineNetwork, HostAndJoinReadTheirValues) {
+  using Net = CommandLine::Network;
+  struct Case {
+    std::vector<std::string_view> args;
+    Net network;
+    uint16_t port;
+    const char* address;
+    const char* error;
+  } cases[] = {
+      {{"--host"}, Net::Host, 46170, "", ""},
+      {{"--host", "5000"}, Net::Host, 5000, "", ""},
+      {{"--host=6000"}, Net::Host, 6000, "", ""},
+      {{"--host", "--version"}, Net::Host, 46170, "", ""},
+      {{"--host", "0"}, Net::None, 0, "", "invalid port '0' for --host"},
+      {{"--host", "65536"}, Net::None, 0, "", "invalid port '65536' for --host"},
+      {{"--join", "example.org"}, Net::Join, 0, "example.org", ""},
+      {{"--join", "[::1]:5000"}, Net::Join, 0, "[::1]:5000", ""},
+      {{"--join=192.168.1.2:46170"}, Net::Join, 0, "192.168.1.2:46170", ""},
+      {{"--join"}, Net::None, 0, "", "option '--join' needs a value"},
+      {{"--join", "host:99999"}, Net::None, 0, "", "invalid address 'host:99999' for --join: Not a port (1-65535): 99999"},
+      {{"--host", "--join", "a"}, Net::None, 0, "", "--host and --join cannot be combined"},
+  };
+  for (const Case& c : cases) {
+    const CommandLine line = ParseCommandLine(c.args);
+    const std::string what = c.args.empty() ? "" : std::string(c.args[0]) + (c.args.size() > 1 ? " " + std::string(c.args[1]) : "");
+    EXPECT_EQ(line.error, c.error) << what;
+    if (*c.error) {
+      EXPECT_EQ(line.action, Action::Fail) << what;
+      continue;
+    }
+    EXPECT_EQ(line.action, c.args.back() == "--version" ? Action::PrintVersion : Action::Play) << what;
+    EXPECT_EQ(line.network, c.network) << what;
+    if (c.network == Net::Host) {
+      EXPECT_EQ(line.hostPort, c.port) << what;
+    }
+    EXPECT_EQ(line.joinAddress, c.address) << what;
+  }
+}
+
 TEST(CommandLine, ReplayKeepsItsFileName) {
   for (const auto& args : {std::vector<std::string_view>{"--replay", "dir/x y.zrp"},
                            std::vector<std::string_view>{"--replay=dir/x y.zrp", "--check"}}) {
@@ -118,7 +159,7 @@ TEST(CommandLineRespond, HelpAndVersionGoToStdoutErrorsToStderrWithStatus2) {
   EXPECT_EQ(help.status, 0);
   EXPECT_TRUE(help.err.empty());
   EXPECT_TRUE(help.out.starts_with("Usage: zemblox [OPTION]...\n")) << help.out;
-  for (const char* option : {"\n  --help ", "\n  --version ", "\n  --zoom N ", "\n  --fullscreen "})
+  for (const char* option : {"\n  --help ", "\n  --version ", "\n  --zoom N ", "\n  --fullscreen ", "\n  --host [PORT] ", "\n  --join HOST[:PORT] "})
     EXPECT_NE(help.out.find(option), std::string::npos) << option;
 
   const CommandLineExit version =
