@@ -90,8 +90,8 @@ constexpr std::array kOptions{
                }},
     OptionSpec{"--check", "", false, "with --replay: verify the match headless, print its result and exit",
                [](CommandLine& l, std::string_view) { l.check = true; }},
-    OptionSpec{"--zoom", "N", "show the game N times as large (a whole number; at most what fits)", ReadZoom},
-    OptionSpec{"--fullscreen", "", "fill the screen (F11 switches)",
+    OptionSpec{"--zoom", "N", false, "show the game N times as large (a whole number; at most what fits)", ReadZoom},
+    OptionSpec{"--fullscreen", "", false, "fill the screen (F11 switches)",
                [](CommandLine& l, std::string_view) { l.fullscreen = true; }},
 };
 
