@@ -37,6 +37,9 @@ QFont TextFont() {
   // Whole pixels, as the old desktop drew small text: every glyph pixel is pure white on the
   // black box, with no grey edges blended in.
   font.setStyleStrategy(QFont::NoAntialias);
+  // Hinting said outright (the light hinting the desktop gives at scale 1): left to Qt, it
+  // changes with the desktop's scale, and so would the glyphs' pixels.
+  font.setHintingPreference(QFont::PreferVerticalHinting);
   return font;
 }
 

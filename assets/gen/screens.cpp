@@ -2,7 +2,6 @@
 #include "assets/gen/lettering.h"
 
 #include <QPainter>
-#include <QPainterPath>
 
 #include <algorithm>
 #include <cmath>
@@ -269,42 +268,109 @@ QImage resultBanner(const ArtBook& book) {
 
 // The window icon: the bomb, big, with a bright spark, on a transparent ground. Drawn on a
 // 32-unit square, at any pixel size: small sizes are drawn afresh rather than shrunk.
-QImage icon(int size = 32) {
-  QImage image(size, size, QImage::Format_ARGB32);
-  image.fill(Qt::transparent);
-  QPainter p(&image);
-  p.setRenderHint(QPainter::Antialiasing, true);
-  if (size != 32) p.scale(size / 32.0, size / 32.0);
-  const QPointF centre(14, 19);
-  QRadialGradient body(QPointF(10, 14), 15);
-  body.setColorAt(0, QColor(110, 116, 150));
-  body.setColorAt(0.5, QColor(40, 42, 64));
-  body.setColorAt(1, QColor(10, 10, 18));
-  p.setPen(QPen(QColor(8, 8, 14), 1.5));
-  p.setBrush(body);
-  p.drawEllipse(centre, 11.5, 11.5);
-  p.setPen(Qt::NoPen);
-  p.setBrush(QColor(255, 255, 255, 230));
-  p.drawEllipse(QPointF(9.5, 14), 2.6, 3.2);
-  p.setBrush(QColor(170, 176, 196));
-  p.setPen(QPen(QColor(8, 8, 14), 1));
-  p.drawRect(QRectF(17.5, 6.5, 5, 4));
-  QPainterPath fuse;
-  fuse.moveTo(20, 6.5);
-  fuse.cubicTo(21, 2, 24, 3, 25.5, 5);
-  p.setBrush(Qt::NoBrush);
-  p.setPen(QPen(QColor(160, 110, 52), 1.6));
-  p.drawPath(fuse);
-  p.setPen(Qt::NoPen);
-  for (int k = 0; k < 8; ++k) {
-    const double a = k * 3.14159265358979 / 4;
-    const double len = k % 2 ? 3.0 : 5.0;
-    p.setPen(QPen(k % 2 ? QColor(255, 120, 30) : QColor(255, 230, 70), 1.4, Qt::SolidLine, Qt::RoundCap));
-    p.drawLine(QPointF(26, 5), QPointF(26 + std::cos(a) * len, 5 + std::sin(a) * len));
+//
+// Painted here sample by sample rather than with QPainter: its antialiasing and gradients take
+// different rounding paths on different processors, and the icon must come out the same byte
+// for byte wherever the generator runs. Only + - * / and sqrt are used, which IEEE arithmetic
+// gives exactly alike everywhere.
+struct Paint {
+  double r = 0, g = 0, b = 0, a = 0;  // premultiplied, 0..1
+
+  void over(double sr, double sg, double sb, double sa) {
+    r = sr * sa + r * (1 - sa);
+    g = sg * sa + g * (1 - sa);
+    b = sb * sa + b * (1 - sa);
+    a = sa + a * (1 - sa);
   }
-  p.setPen(Qt::NoPen);
-  p.setBrush(QColor(255, 255, 240));
-  p.drawEllipse(QPointF(26, 5), 1.6, 1.6);
+  void over(QRgb c, double alpha = 1) { over(qRed(c) / 255.0, qGreen(c) / 255.0, qBlue(c) / 255.0, alpha); }
+};
+
+double distanceSquared(double x, double y, double cx, double cy) {
+  return (x - cx) * (x - cx) + (y - cy) * (y - cy);
+}
+
+// Squared distance from (x, y) to the segment (ax, ay)-(bx, by).
+double segmentDistanceSquared(double x, double y, double ax, double ay, double bx, double by) {
+  const double dx = bx - ax, dy = by - ay;
+  const double length = dx * dx + dy * dy;
+  double t = length > 0 ? ((x - ax) * dx + (y - ay) * dy) / length : 0;
+  t = std::clamp(t, 0.0, 1.0);
+  return distanceSquared(x, y, ax + t * dx, ay + t * dy);
+}
+
+QRgb bodyShade(double x, double y) {
+  const double t = std::min(std::sqrt(distanceSquared(x, y, 10, 14)) / 15, 1.0);
+  const QRgb light = qRgb(110, 116, 150), mid = qRgb(40, 42, 64), dark = qRgb(10, 10, 18);
+  const auto mix = [](QRgb p, QRgb q, double f) {
+    const auto m = [f](int u, int v) { return u + (v - u) * f; };
+    return Paint{m(qRed(p), qRed(q)) / 255, m(qGreen(p), qGreen(q)) / 255, m(qBlue(p), qBlue(q)) / 255, 1};
+  };
+  const Paint c = t < 0.5 ? mix(light, mid, t * 2) : mix(mid, dark, (t - 0.5) * 2);
+  return qRgb(int(c.r * 255 + 0.5), int(c.g * 255 + 0.5), int(c.b * 255 + 0.5));
+}
+
+Paint iconSample(double x, double y) {
+  static const std::vector<std::pair<double, double>> fuse = [] {
+    // The fuse: a cubic curve cut into short straight pieces.
+    std::vector<std::pair<double, double>> points;
+    const double p[4][2] = {{20, 6.5}, {21, 2}, {24, 3}, {25.5, 5}};
+    for (int i = 0; i <= 24; ++i) {
+      const double t = i / 24.0, u = 1 - t;
+      const double w[4] = {u * u * u, 3 * u * u * t, 3 * u * t * t, t * t * t};
+      points.emplace_back(w[0] * p[0][0] + w[1] * p[1][0] + w[2] * p[2][0] + w[3] * p[3][0],
+                          w[0] * p[0][1] + w[1] * p[1][1] + w[2] * p[2][1] + w[3] * p[3][1]);
+    }
+    return points;
+  }();
+  const QRgb outline = qRgb(8, 8, 14);
+  Paint paint;
+  // The body with its outline, and the shine on it.
+  const double body = distanceSquared(x, y, 14, 19);
+  if (body <= 12.25 * 12.25) paint.over(body <= 10.75 * 10.75 ? bodyShade(x, y) : outline);
+  const double hx = (x - 9.5) / 2.6, hy = (y - 14) / 3.2;
+  if (hx * hx + hy * hy <= 1) paint.over(qRgb(255, 255, 255), 230 / 255.0);
+  // The cap.
+  if (x >= 17 && x <= 23 && y >= 6 && y <= 11)
+    paint.over(x >= 18 && x <= 22 && y >= 7 && y <= 10 ? qRgb(170, 176, 196) : outline);
+  // The fuse.
+  for (size_t i = 1; i < fuse.size(); ++i)
+    if (segmentDistanceSquared(x, y, fuse[i - 1].first, fuse[i - 1].second, fuse[i].first, fuse[i].second) <=
+        0.8 * 0.8) {
+      paint.over(qRgb(160, 110, 52));
+      break;
+    }
+  // The spark: eight rays, long and short in turn, and its white heart.
+  const double diagonal = std::sqrt(0.5);
+  const double rays[8][2] = {{1, 0},  {diagonal, diagonal},   {0, 1},  {-diagonal, diagonal},
+                             {-1, 0}, {-diagonal, -diagonal}, {0, -1}, {diagonal, -diagonal}};
+  for (int k = 0; k < 8; ++k) {
+    const double length = k % 2 ? 3.0 : 5.0;
+    if (segmentDistanceSquared(x, y, 26, 5, 26 + rays[k][0] * length, 5 + rays[k][1] * length) <= 0.7 * 0.7)
+      paint.over(k % 2 ? qRgb(255, 120, 30) : qRgb(255, 230, 70));
+  }
+  if (distanceSquared(x, y, 26, 5) <= 1.6 * 1.6) paint.over(qRgb(255, 255, 240));
+  return paint;
+}
+
+QImage icon(int size = 32) {
+  constexpr int kSamples = 8;  // per pixel and axis
+  QImage image(size, size, QImage::Format_ARGB32);
+  const double unit = 32.0 / size;
+  for (int py = 0; py < size; ++py)
+    for (int px = 0; px < size; ++px) {
+      Paint sum;
+      for (int sy = 0; sy < kSamples; ++sy)
+        for (int sx = 0; sx < kSamples; ++sx) {
+          const Paint s = iconSample((px + (sx + 0.5) / kSamples) * unit, (py + (sy + 0.5) / kSamples) * unit);
+          sum.r += s.r, sum.g += s.g, sum.b += s.b, sum.a += s.a;
+        }
+      const double n = kSamples * kSamples;
+      const int alpha = int(sum.a / n * 255 + 0.5);
+      const auto channel = [&](double premultiplied) {
+        return alpha == 0 ? 0 : std::clamp(int(premultiplied / sum.a * 255 + 0.5), 0, 255);
+      };
+      image.setPixel(px, py, qRgba(channel(sum.r), channel(sum.g), channel(sum.b), alpha));
+    }
   return image;
 }
 

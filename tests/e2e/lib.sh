@@ -12,7 +12,7 @@ note() { echo "-- $*"; }
 cleanup() {
   [ -n "$GAME_PID" ] && kill "$GAME_PID" 2>/dev/null && wait "$GAME_PID" 2>/dev/null || true
   [ -n "$XVFB_PID" ] && kill "$XVFB_PID" 2>/dev/null && wait "$XVFB_PID" 2>/dev/null || true
-  rm -rf "$E2E_TMP"
+  [ -n "${E2E_KEEP:-}" ] || rm -rf "$E2E_TMP"
 }
 trap cleanup EXIT
 
