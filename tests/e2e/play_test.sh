@@ -33,7 +33,7 @@ same_area "$E2E_TMP/start.png" "$E2E_TMP/walked.png" 17x22+15+39 && fail "player
 same_area "$E2E_TMP/start.png" "$E2E_TMP/walked.png" 17x22+271+295 && fail "player 2 did not move"
 
 note "player 1 drops a bomb and stays on it: the round goes to player 2"
-key "$WIN" q
+hold "$WIN" q 0.15  # a tap shorter than a tick may fall between two ticks on a busy machine
 wait_for 20 pixel_is "$WIN" 2 160 "255,0,0" || fail "no round banner"
 shot "$WIN" "$E2E_TMP/banner.png"
 cp "$E2E_TMP/banner.png" /tmp/zemblox-e2e-banner.png 2>/dev/null || true

@@ -41,7 +41,7 @@ key "$WIN" Return
 wait_for 5 pixel_is "$WIN" 120 2 "$STRIP_BLUE" || fail "no battle header"
 shot "$WIN" "$E2E_TMP/battle.png"
 hold "$WIN" g 0.4
-key "$WIN" q
+hold "$WIN" q 0.15  # a tap shorter than a tick may fall between two ticks on a busy machine
 wait_for 20 pixel_is "$WIN" 2 160 "$BANNER_RED" || fail "no round banner"
 shot "$WIN" "$E2E_TMP/banner.png"
 cp "$E2E_TMP/banner.png" /tmp/zemblox-e2e-banner.png 2>/dev/null || true
