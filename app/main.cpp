@@ -88,8 +88,10 @@ TForm1::TForm1(QWidget* parent, GameMachine::SeedSource seeds, QString replayFil
   TimerPads = new QTimer(this);
   TimerPads->setTimerType(Qt::CoarseTimer);
   connect(TimerPads, &QTimer::timeout, this, &TForm1::TimerPadsTimer);
-  pads_ = std::make_unique<GamePads>(machine_, PadHub::Options{GameFoldersOfThisProcess().config.string()},
-                                     [this] { PadsChanged(); });
+  // SDL is opened once the menu is on screen (see TimerMenuTimer), not before the window shows.
+  pads_ = std::make_unique<GamePads>(
+      machine_, PadHub::Options{.mappingsFolder = GameFoldersOfThisProcess().config.string(), .startLater = true},
+      [this] { PadsChanged(); });
   connect(Panel1->SwapPads, &QPushButton::clicked, this, [this] { pads_->hub().SwapPlayers(); });
   PadsChanged();
   TimerPads->start(pads_->IdleIntervalMs());
@@ -350,6 +352,8 @@ void TForm1::TimerMenuTimer() {
   machine_.StartUpTick();
   // The clock's font is looked up once the menu is on screen, long before a round needs it.
   QTimer::singleShot(0, this, [this] { screen_->WarmUpText(); });
+  // So are the pads, with the SDL library beneath them.
+  QTimer::singleShot(0, this, [this] { pads_->Start(); });
   if (afterStartUp) afterStartUp();
   if (!replayFile_.isEmpty()) PlayReplayFile();
 }

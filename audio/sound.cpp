@@ -1,7 +1,5 @@
 #include "audio/sound.h"
 
-#include <SDL.h>
-#include <dlfcn.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -15,9 +13,9 @@
 #include <cstring>
 #include <stdexcept>
 #include <string>
-#include <type_traits>
 
 #include "assets/asset_lookup.h"
+#include "sdl/sdl_library.h"
 
 namespace zemblox {
 
@@ -28,65 +26,6 @@ constexpr int kStereo = 2;
 // About 23 ms of sound per mix: short enough that a blast is heard with its frame, long
 // enough that the mixer thread wakes no more often than the battle tick.
 constexpr int kMixFrames = 1024;
-
-// SDL is loaded when the sounds are prepared, after the menu is on screen. Linked to the
-// executable it would bring its forty-odd libraries (sound servers, their codecs, Wayland,
-// DRM) into every start-up, before the window can show.
-struct SdlApi {
-  decltype(&::SDL_SetHint) SetHint = nullptr;
-  decltype(&::SDL_WasInit) WasInit = nullptr;
-  decltype(&::SDL_InitSubSystem) InitSubSystem = nullptr;
-  decltype(&::SDL_QuitSubSystem) QuitSubSystem = nullptr;
-  decltype(&::SDL_OpenAudioDevice) OpenAudioDevice = nullptr;
-  decltype(&::SDL_CloseAudioDevice) CloseAudioDevice = nullptr;
-  decltype(&::SDL_PauseAudioDevice) PauseAudioDevice = nullptr;
-  decltype(&::SDL_LockAudioDevice) LockAudioDevice = nullptr;
-  decltype(&::SDL_UnlockAudioDevice) UnlockAudioDevice = nullptr;
-  decltype(&::SDL_MixAudioFormat) MixAudioFormat = nullptr;
-  decltype(&::SDL_ClearError) ClearError = nullptr;
-  decltype(&::SDL_GetError) GetError = nullptr;
-  decltype(&::SDL_RWFromFile) RWFromFile = nullptr;
-  decltype(&::SDL_LoadWAV_RW) LoadWAV_RW = nullptr;
-  decltype(&::SDL_FreeWAV) FreeWAV = nullptr;
-  decltype(&::SDL_BuildAudioCVT) BuildAudioCVT = nullptr;
-  decltype(&::SDL_ConvertAudio) ConvertAudio = nullptr;
-  bool loaded = false;
-};
-
-// The library, once loaded, stays for the rest of the run. Not loaded means no sound at all,
-// like a machine without a sound card.
-const SdlApi& Sdl() {
-  static const SdlApi api = [] {
-    SdlApi a;
-    void* lib = ::dlopen("libSDL2-2.0.so.0", RTLD_NOW | RTLD_LOCAL);
-    if (!lib) return a;
-    bool all = true;
-    const auto get = [&](auto& fn, const char* name) {
-      fn = reinterpret_cast<std::remove_reference_t<decltype(fn)>>(::dlsym(lib, name));
-      all = all && fn != nullptr;
-    };
-    get(a.SetHint, "SDL_SetHint");
-    get(a.WasInit, "SDL_WasInit");
-    get(a.InitSubSystem, "SDL_InitSubSystem");
-    get(a.QuitSubSystem, "SDL_QuitSubSystem");
-    get(a.OpenAudioDevice, "SDL_OpenAudioDevice");
-    get(a.CloseAudioDevice, "SDL_CloseAudioDevice");
-    get(a.PauseAudioDevice, "SDL_PauseAudioDevice");
-    get(a.LockAudioDevice, "SDL_LockAudioDevice");
-    get(a.UnlockAudioDevice, "SDL_UnlockAudioDevice");
-    get(a.MixAudioFormat, "SDL_MixAudioFormat");
-    get(a.ClearError, "SDL_ClearError");
-    get(a.GetError, "SDL_GetError");
-    get(a.RWFromFile, "SDL_RWFromFile");
-    get(a.LoadWAV_RW, "SDL_LoadWAV_RW");
-    get(a.FreeWAV, "SDL_FreeWAV");
-    get(a.BuildAudioCVT, "SDL_BuildAudioCVT");
-    get(a.ConvertAudio, "SDL_ConvertAudio");
-    a.loaded = all;
-    return a;
-  }();
-  return api;
-}
 
 std::string Utf8(const QString& s) { return s.toStdString(); }
 

@@ -22,6 +22,9 @@ class GamePads {
   GamePads(const GamePads&) = delete;
   GamePads& operator=(const GamePads&) = delete;
 
+  // Opens SDL and takes the pads already plugged in, when the options asked for a later start.
+  void Start() { hub_.Start(); }
+
   PadHub& hub() { return hub_; }
   const PadHub& hub() const { return hub_; }
 

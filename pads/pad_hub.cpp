@@ -1,10 +1,11 @@
 #include "pads/pad_hub.h"
 
-#include <SDL.h>
 
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+
+#include "sdl/sdl_library.h"
 
 namespace zemblox {
 
@@ -25,14 +26,19 @@ StickHold StickDirections(int32_t x, int32_t y, int32_t deadZone) {
 }
 
 PadHub::PadHub(Sink sink, Options options) : sink_(std::move(sink)), options_(std::move(options)) {
+  if (!options_.startLater) Start();
+}
+
+void PadHub::Start() {
+  if (started_ || !Sdl().loaded) return;
   // Without a window of SDL's own, SDL would think the game is never in front and drop every
   // pad event; whether the game's window is active is our own flag instead.
-  SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
+  Sdl().SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
   // SDL's event subsystem would otherwise take Ctrl+C and SIGTERM for a queue event that nobody
   // acts on, and the game would no longer stop when asked to.
-  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  Sdl().SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   // Counted by SDL: the sound's own audio subsystem neither starts nor stops with this.
-  if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) != 0) return;
+  if (Sdl().InitSubSystem(SDL_INIT_GAMECONTROLLER) != 0) return;
   started_ = true;
 
   if (!options_.mappingsFolder.empty()) {
@@ -40,22 +46,22 @@ PadHub::PadHub(Sink sink, Options options) : sink_(std::move(sink)), options_(st
         std::filesystem::path(options_.mappingsFolder) / "gamecontrollerdb.txt";
     std::error_code error;
     if (std::filesystem::is_regular_file(file, error)) {
-      mappingsLoaded_ = SDL_GameControllerAddMappingsFromFile(file.string().c_str());
+      mappingsLoaded_ = Sdl().GameControllerAddMappingsFromRW(Sdl().RWFromFile(file.string().c_str(), "rb"), 1);
     }
   }
 
   // SDL also queues an "added" event for each of these; opening them now keeps their order and
   // lets the game show the names before its first poll.
-  const int count = SDL_NumJoysticks();
+  const int count = Sdl().NumJoysticks();
   for (int i = 0; i < count; ++i) OpenPad(i);
   Deliver();
 }
 
 PadHub::~PadHub() {
   if (!started_) return;
-  for (Pad& pad : pads_) SDL_GameControllerClose(pad.controller);
+  for (Pad& pad : pads_) Sdl().GameControllerClose(pad.controller);
   pads_.clear();
-  SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER);
+  Sdl().QuitSubSystem(SDL_INIT_GAMECONTROLLER);
 }
 
 PadHub::Pad* PadHub::FindPad(int32_t id) {
@@ -78,23 +84,23 @@ std::string PadHub::PadName(int player) const {
 }
 
 void PadHub::OpenPad(int deviceIndex) {
-  if (!SDL_IsGameController(deviceIndex)) return;
-  if (FindPad(SDL_JoystickGetDeviceInstanceID(deviceIndex))) return;  // taken at start already
-  SDL_GameController* controller = SDL_GameControllerOpen(deviceIndex);
+  if (!Sdl().IsGameController(deviceIndex)) return;
+  if (FindPad(Sdl().JoystickGetDeviceInstanceID(deviceIndex))) return;  // taken at start already
+  SDL_GameController* controller = Sdl().GameControllerOpen(deviceIndex);
   if (!controller) return;
   Pad pad;
   pad.controller = controller;
-  pad.id = SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(controller));
-  const char* name = SDL_GameControllerName(controller);
+  pad.id = Sdl().JoystickInstanceID(Sdl().GameControllerGetJoystick(controller));
+  const char* name = Sdl().GameControllerName(controller);
   pad.name = name && *name ? name : "Gamepad";
-  pad.dpadUp = SDL_GameControllerGetButton(controller, SDL_CONTROLLER_BUTTON_DPAD_UP);
-  pad.dpadDown = SDL_GameControllerGetButton(controller, SDL_CONTROLLER_BUTTON_DPAD_DOWN);
-  pad.dpadLeft = SDL_GameControllerGetButton(controller, SDL_CONTROLLER_BUTTON_DPAD_LEFT);
-  pad.dpadRight = SDL_GameControllerGetButton(controller, SDL_CONTROLLER_BUTTON_DPAD_RIGHT);
-  pad.south = SDL_GameControllerGetButton(controller, SDL_CONTROLLER_BUTTON_A);
-  pad.start = SDL_GameControllerGetButton(controller, SDL_CONTROLLER_BUTTON_START);
-  pad.stickX = SDL_GameControllerGetAxis(controller, SDL_CONTROLLER_AXIS_LEFTX);
-  pad.stickY = SDL_GameControllerGetAxis(controller, SDL_CONTROLLER_AXIS_LEFTY);
+  pad.dpadUp = Sdl().GameControllerGetButton(controller, SDL_CONTROLLER_BUTTON_DPAD_UP);
+  pad.dpadDown = Sdl().GameControllerGetButton(controller, SDL_CONTROLLER_BUTTON_DPAD_DOWN);
+  pad.dpadLeft = Sdl().GameControllerGetButton(controller, SDL_CONTROLLER_BUTTON_DPAD_LEFT);
+  pad.dpadRight = Sdl().GameControllerGetButton(controller, SDL_CONTROLLER_BUTTON_DPAD_RIGHT);
+  pad.south = Sdl().GameControllerGetButton(controller, SDL_CONTROLLER_BUTTON_A);
+  pad.start = Sdl().GameControllerGetButton(controller, SDL_CONTROLLER_BUTTON_START);
+  pad.stickX = Sdl().GameControllerGetAxis(controller, SDL_CONTROLLER_AXIS_LEFTX);
+  pad.stickY = Sdl().GameControllerGetAxis(controller, SDL_CONTROLLER_AXIS_LEFTY);
   pads_.push_back(std::move(pad));
   FillFreePlayers();
   Emit(PadEvent::Changed());
@@ -104,7 +110,7 @@ void PadHub::ClosePad(int32_t id) {
   Pad* pad = FindPad(id);
   if (!pad) return;
   ReleaseAll(*pad);  // whatever SDL did or did not send on the way out, no figure keeps walking
-  SDL_GameControllerClose(pad->controller);
+  Sdl().GameControllerClose(pad->controller);
   pads_.erase(pads_.begin() + (pad - pads_.data()));
   FillFreePlayers();
   Emit(PadEvent::Changed());
@@ -174,7 +180,7 @@ void PadHub::Poll() {
   // The hub is the one reader of SDL's queue: sound never looks at it. Everything else that
   // lands there (joystick twins of the controller events, audio devices) is dropped here so the
   // queue stays empty.
-  while (SDL_PollEvent(&event)) {
+  while (Sdl().PollEvent(&event)) {
     switch (event.type) {
       case SDL_CONTROLLERDEVICEADDED:
         OpenPad(event.cdevice.which);
@@ -294,7 +300,7 @@ void PadHub::RepressHeld() {
 bool PadHub::Rumble(int player, uint16_t strength, uint32_t milliseconds) {
   const Pad* pad = PadOf(player);
   if (!pad) return false;
-  return SDL_GameControllerRumble(pad->controller, strength, strength, milliseconds) == 0;
+  return Sdl().GameControllerRumble(pad->controller, strength, strength, milliseconds) == 0;
 }
 
 // Events are handed out only once the hub's own state is settled, so a sink that calls back into

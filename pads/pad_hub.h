@@ -56,16 +56,22 @@ class PadHub {
   struct Options {
     std::string mappingsFolder;  // where an extra gamecontrollerdb.txt may lie; empty: none
     int32_t deadZone = kDefaultStickDeadZone;
+    // Leaves SDL alone until Start(): a game opens it once its window is on screen.
+    bool startLater = false;
   };
 
-  // Starts SDL's controller subsystem (and with it, counted, joysticks and events) and nothing
-  // else. Pads already plugged in are taken at once, in the order SDL found them. The window
-  // counts as inactive until told otherwise.
+  // Starts at once unless the options say later. The window counts as inactive until told
+  // otherwise.
   PadHub(Sink sink, Options options);
   explicit PadHub(Sink sink) : PadHub(std::move(sink), Options{}) {}
   ~PadHub();
   PadHub(const PadHub&) = delete;
   PadHub& operator=(const PadHub&) = delete;
+
+  // Opens SDL and starts its controller subsystem (and with it, counted, joysticks and events)
+  // and nothing else. Pads already plugged in are taken at once, in the order SDL found them.
+  // Once only; until then the hub has no pads and Poll does nothing.
+  void Start();
 
   // False when SDL could not start its controller subsystem: the hub then stays silent.
   bool Started() const { return started_; }
