@@ -62,6 +62,11 @@ struct Session::Impl {
   ENetPeer* peer = nullptr;     // the opponent, once the handshake is done (the host's only peer)
   ENetPeer* pending = nullptr;  // the host's joiner during the handshake
   double pendingSinceMs = 0;
+  // When the opponent was last heard from, on our clock. ENet's own lastReceiveTime is no measure
+  // of that: it moves only when an acknowledgement arrives and stays 0 until the first one does,
+  // which on a link that reorders may well be after the handshake's last message.
+  double heardMs = 0;
+  enet_uint32 acknowledgedAt = 0;  // ENet's lastReceiveTime as seen at the last poll
   ~Impl() {
     if (host) enet_host_destroy(host);
   }
@@ -177,14 +182,20 @@ void Session::Poll() {
     impl_->pending = nullptr;
   }
   if (state_ == SessionState::Connected && impl_->peer) {
-    // ENet's clock is 32-bit milliseconds; the difference is taken the way round that is small.
-    const enet_uint32 a = enet_time_get(), b = impl_->peer->lastReceiveTime;
-    const enet_uint32 quiet = a - b >= 86400000u ? b - a : a - b;
-    if (quiet > config_.silenceLimitMs) {
+    // An acknowledgement is news too: a peer whose game sends nothing for a while still answers.
+    if (impl_->peer->lastReceiveTime != impl_->acknowledgedAt) {
+      impl_->acknowledgedAt = impl_->peer->lastReceiveTime;
+      Heard();
+    }
+    // `now` was taken before the datagrams waiting for us were read: a pause of our own (a slow
+    // frame, a debugger) is not taken for the peer's silence.
+    if (now - impl_->heardMs > config_.silenceLimitMs) {
       End("The other player has been silent for " + Seconds(config_.silenceLimitMs) + ": the match is over.");
     }
   }
 }
+
+void Session::Heard() { impl_->heardMs = NowMs(); }
 
 void Session::Handle(void* raw) {
   ENetEvent& e = *static_cast<ENetEvent*>(raw);
@@ -226,6 +237,7 @@ void Session::Handle(void* raw) {
       return;
 
     case ENET_EVENT_TYPE_RECEIVE: {
+      if (e.peer == impl_->peer) Heard();
       const std::optional<Message> m = Decode(std::span<const uint8_t>(e.packet->data, e.packet->dataLength));
       enet_packet_destroy(e.packet);
       if (!m) {
@@ -280,7 +292,9 @@ void Session::HandleHandshake(void* rawPeer, const Message& m) {
     token_ = RandomToken();
     impl_->peer = peer;
     impl_->pending = nullptr;
+    impl_->acknowledgedAt = peer->lastReceiveTime;
     state_ = SessionState::Connected;
+    Heard();
     const std::size_t n = Encode(Welcome{VersionText(config_.version), token_, firstSeed_}, buf);
     enet_peer_send(peer, kReliableChannel, enet_packet_create(buf.data(), n, ENET_PACKET_FLAG_RELIABLE));
     return;
@@ -302,7 +316,9 @@ void Session::HandleHandshake(void* rawPeer, const Message& m) {
     }
     token_ = welcome->token;
     firstSeed_ = welcome->seed;
+    impl_->acknowledgedAt = peer->lastReceiveTime;
     state_ = SessionState::Connected;
+    Heard();
     return;
   }
   ++dropped_;

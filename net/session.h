@@ -72,6 +72,7 @@ class Session {
   void End(std::string message);
   void Handle(void* event);
   void HandleHandshake(void* peer, const Message& m);
+  void Heard();  // the opponent has just been heard from
   double NowMs() const;
 
   std::unique_ptr<Impl> impl_;

@@ -3,9 +3,13 @@
 #include <enet/enet.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <functional>
+#include <optional>
+#include <span>
 #include <thread>
+#include <vector>
 
 #include "net/udp_relay.h"
 
@@ -195,6 +199,141 @@ TEST(Session, PacketsWithoutTheTokenOrMalformedAreDropped) {
   EXPECT_EQ(got, (std::vector<Message>{Pause{token, 1, 1, 40}}));
   EXPECT_EQ(host->dropped(), 4u);
   EXPECT_TRUE(Connected(host));
+}
+
+// A link between one joiner and the host whose datagrams go by a script: each is dropped or
+// delivered after the delay the script gives it.
+class ScriptedLink {
+ public:
+  // (towards the host?, the datagram) -> its delay in ms, or nothing to drop it.
+  using Script = std::function<std::optional<double>(bool, std::span<const uint8_t>)>;
+
+  ScriptedLink(uint16_t hostPort, Script script)
+      : outer_(*UdpSocket::Bind(SockAddr::Loopback(AF_INET, 0), nullptr)),
+        inner_(*UdpSocket::Bind(SockAddr::Loopback(AF_INET, 0), nullptr)),
+        host_(SockAddr::Loopback(AF_INET, hostPort)),
+        script_(std::move(script)) {}
+  uint16_t port() const { return outer_.Local().port(); }
+
+  void Poll() {
+    const auto now = Clock::now();
+    std::array<uint8_t, 2048> buffer;
+    SockAddr from;
+    while (const auto n = outer_.Receive(buffer, from)) {
+      joiner_ = from;
+      Take(true, {buffer.data(), *n}, now);
+    }
+    while (const auto n = inner_.Receive(buffer, from)) Take(false, {buffer.data(), *n}, now);
+    for (auto i = held_.begin(); i != held_.end();) {
+      if (i->due > now) {
+        ++i;
+        continue;
+      }
+      if (i->toHost)
+        inner_.SendTo(i->bytes, host_);
+      else
+        outer_.SendTo(i->bytes, joiner_);
+      i = held_.erase(i);
+    }
+  }
+
+ private:
+  struct Held {
+    Clock::time_point due;
+    bool toHost;
+    std::vector<uint8_t> bytes;
+  };
+  void Take(bool toHost, std::span<const uint8_t> bytes, Clock::time_point now) {
+    if (const std::optional<double> delay = script_(toHost, bytes))
+      held_.push_back({now + std::chrono::microseconds(static_cast<int64_t>(*delay * 1000)),
+                       toHost,
+                       {bytes.begin(), bytes.end()}});
+  }
+
+  UdpSocket outer_, inner_;
+  SockAddr host_, joiner_;
+  Script script_;
+  std::vector<Held> held_;
+};
+
+// The kinds of ENet's commands in a datagram, in their order.
+std::vector<int> CommandsIn(std::span<const uint8_t> d) {
+  std::vector<int> kinds;
+  if (d.size() < 2) return kinds;
+  std::size_t at = (d[0] & 0x80) ? 4 : 2;  // the peer id's top bit: a sent time follows
+  while (at + 4 <= d.size()) {
+    const int kind = d[at] & ENET_PROTOCOL_COMMAND_MASK;
+    std::size_t size = enet_protocol_command_size(d[at]);
+    if (size == 0) break;
+    if (kind == ENET_PROTOCOL_COMMAND_SEND_RELIABLE && at + 6 <= d.size())
+      size += static_cast<std::size_t>(d[at + 4] << 8 | d[at + 5]);
+    kinds.push_back(kind);
+    at += size;
+  }
+  return kinds;
+}
+
+bool Carries(const std::vector<int>& kinds, int kind) {
+  return std::find(kinds.begin(), kinds.end(), kind) != kinds.end();
+}
+
+TEST(Session, AWelcomeThatOvertakesTheAcknowledgementOfTheHelloStillConnects) {
+  // The joiner's first Hello is lost on the way, so the host hears the Hello only when it is sent
+  // again, on its own, and acknowledges it in a datagram of its own before the Welcome goes out.
+  // That acknowledgement is held back on the way, and the Welcome is then the first thing the
+  // joiner hears from the host after the host's answer to its connect. (On a link with 20 ms of
+  // jitter this made the joiner end the match at once as "silent for 5 seconds".)
+  int hellos = 0, answers = 0, heldBack = 0;
+  auto host = MakeHost();
+  ScriptedLink link(host->port(), [&](bool toHost, std::span<const uint8_t> d) -> std::optional<double> {
+    const std::vector<int> kinds = CommandsIn(d);
+    if (toHost && Carries(kinds, ENET_PROTOCOL_COMMAND_SEND_RELIABLE)) {
+      // The first Hello is lost; the one sent again comes after the acknowledgement of the
+      // host's answer, which goes out on its own.
+      if (++hellos == 1) return std::nullopt;
+      if (hellos == 2) return 150.0;
+    }
+    if (!toHost && Carries(kinds, ENET_PROTOCOL_COMMAND_VERIFY_CONNECT) && ++answers == 2) {
+      return 100.0;  // the answer sent again comes after the Hello sent again has left
+    }
+    if (!toHost && kinds == std::vector<int>{ENET_PROTOCOL_COMMAND_ACKNOWLEDGE}) {
+      ++heldBack;
+      return 90.0;
+    }
+    return 50.0;
+  });
+  auto join = MakeJoin("127.0.0.1:" + std::to_string(link.port()));
+  const auto start = Clock::now();
+  while (!(Connected(host) && Connected(join)) && Clock::now() - start < std::chrono::seconds(5)) {
+    host->Poll();
+    join->Poll();
+    link.Poll();
+    ASSERT_NE(join->state(), SessionState::Ended) << join->endMessage();
+    ASSERT_NE(host->state(), SessionState::Ended) << host->endMessage();
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  ASSERT_TRUE(Connected(host) && Connected(join));
+  EXPECT_GE(hellos, 2);
+  EXPECT_EQ(answers, 2);
+  EXPECT_GE(heldBack, 1);
+
+  // The match's first messages go both ways, and the link stays up.
+  ASSERT_TRUE(host->Send(RoundStart{{}, 1, 77}));
+  ASSERT_TRUE(join->Send(Checksum{{}, 1, 0, 5}));
+  std::optional<Message> atHost, atJoin;
+  ASSERT_TRUE(PollUntil(
+      {host.get(), join.get()},
+      [&] {
+        link.Poll();
+        if (!atHost) atHost = host->Receive();
+        if (!atJoin) atJoin = join->Receive();
+        return atHost && atJoin;
+      },
+      2000))
+      << join->endMessage() << host->endMessage();
+  EXPECT_EQ(*atJoin, (Message{RoundStart{host->token(), 1, 77}}));
+  EXPECT_EQ(*atHost, (Message{Checksum{host->token(), 1, 0, 5}}));
+  EXPECT_TRUE(Connected(host) && Connected(join));
 }
 
 TEST(Session, RoundTripIsMeasuredThroughABadLink) {
