@@ -15,6 +15,14 @@ P2_START="17x22+271+295"
 PLAYER_BUTTON="80 103"
 LEVEL_BUTTON="230 103"
 BAR="304x21+0+93"
+# The arena, where only what the computer does (walking, bombs, flames) changes anything while
+# the person keeps still.
+ARENA="304x304+0+30"
+
+# arena_changed FROM: the arena on screen now differs from the one in FROM.
+arena_changed() {
+  shot "$WIN" "$E2E_TMP/now.png" && ! same_area "$1" "$E2E_TMP/now.png" "$ARENA"
+}
 
 start_xvfb
 start_game "$GAME"
@@ -30,7 +38,7 @@ shot "$WIN" "$E2E_TMP/panel.png"
 same_area "$E2E_TMP/menu.png" "$E2E_TMP/panel.png" "$BAR" && fail "no computer line over the panel"
 same_area "$E2E_TMP/menu.png" "$E2E_TMP/panel.png" 304x92+0+0 || fail "the line covers the title picture"
 
-note "computer: player 2, strong; Готово keeps it"
+note "computer: player 2, strong; Готово (still holding the keyboard) keeps it"
 # shellcheck disable=SC2086
 click "$WIN" $PLAYER_BUTTON; sleep 0.2
 shot "$WIN" "$E2E_TMP/one.png"
@@ -40,7 +48,7 @@ click "$WIN" $PLAYER_BUTTON; sleep 0.2
 # shellcheck disable=SC2086
 click "$WIN" $LEVEL_BUTTON; sleep 0.2
 cp "$E2E_TMP/one.png" /tmp/zemblox-e2e-computer-panel.png 2>/dev/null || true
-click "$WIN" 236 311
+key "$WIN" Return
 wait_for 5 pixel_is "$WIN" 2 200 "$MENU_GROUND" || fail "the panel did not close"
 wait_for 5 grep -qx 'computer=2' "$SETTINGS" || fail "the computer's player was not saved"
 grep -qx 'computer_level=hard' "$SETTINGS" || fail "the computer's level was not saved"
@@ -51,10 +59,12 @@ note "a match: the computer walks player 2, the person player 1"
 key "$WIN" Up Return
 wait_for 5 pixel_is "$WIN" 120 2 "$STRIP_BLUE" || fail "no battle header"
 shot "$WIN" "$E2E_TMP/start.png"
-sleep 1.5
+# The computer may have left its corner before the first picture: what counts is that the arena
+# goes on changing while nobody touches a key.
+wait_for 5 arena_changed "$E2E_TMP/start.png" || fail "the computer's player 2 does nothing"
+sleep 1
 shot "$WIN" "$E2E_TMP/later.png"
 same_area "$E2E_TMP/start.png" "$E2E_TMP/later.png" "$P1_START" || fail "player 1 moved with no key pressed"
-same_area "$E2E_TMP/start.png" "$E2E_TMP/later.png" "$P2_START" && fail "the computer's player 2 did not move"
 cp "$E2E_TMP/later.png" /tmp/zemblox-e2e-computer-match.png 2>/dev/null || true
 hold "$WIN" g 0.4
 shot "$WIN" "$E2E_TMP/walked.png"
@@ -79,9 +89,9 @@ wait_for 10 pixel_is "$WIN" 155 120 "$FRAME_RED" || fail "no menu after restart"
 key "$WIN" Return
 wait_for 5 pixel_is "$WIN" 120 2 "$STRIP_BLUE" || fail "no battle after restart"
 shot "$WIN" "$E2E_TMP/start2.png"
-sleep 1.5
+wait_for 5 arena_changed "$E2E_TMP/start2.png" || fail "the computer's player 1 does nothing"
+sleep 1
 shot "$WIN" "$E2E_TMP/later2.png"
-same_area "$E2E_TMP/start2.png" "$E2E_TMP/later2.png" "$P1_START" && fail "the computer's player 1 did not move"
 same_area "$E2E_TMP/start2.png" "$E2E_TMP/later2.png" "$P2_START" || fail "player 2 moved with no key pressed"
 grep -qx 'computer=2' "$SETTINGS" || fail "the command line's choice was saved"
 echo PASS
