@@ -101,7 +101,7 @@ constexpr std::array kOptions{
     OptionSpec{"--fullscreen", "", false, "fill the screen (F11 switches)",
                [](CommandLine& l, std::string_view) { l.fullscreen = true; }},
     OptionSpec{"--computer", "P[:LEVEL]", false,
-               "the computer plays player P (1 or 2) at LEVEL: easy, normal (default) or hard",
+               "the computer plays player P (1 or 2) this run; LEVEL: easy, normal (default) or hard",
                Computer},
 };
 
