@@ -344,19 +344,6 @@ void TForm1::PadsChanged() {
 void TForm1::Timer2Timer() { machine_.EndRound(); }
 void TForm1::StartBattle() { machine_.StartBattle(); }
 void TForm1::Menuha() { machine_.Menuha(); }
-// "Готово" keeps the computer's line with the keys: in play from now on and in the settings
-// file. A file that cannot be written leaves the choice in play for this run.
-void TForm1::Button1Click() {
-  SetComputer(Computer->choice());
-  const GameFolders folders = GameFoldersOfThisProcess();
-  const std::filesystem::path file = folders.settingsFile();
-  if (PrepareFolderOf(folders, file)) {
-    GameSettings settings = GameSettings::Load(file);
-    PutComputerChoice(settings, computer_);
-    settings.Save(file);
-  }
-  machine_.PanelConfirmed();
-}
 
 void TForm1::SetComputer(const ComputerChoice& choice) {
   computer_ = choice;
@@ -372,6 +359,20 @@ void TForm1::SetComputer(const ComputerChoice& choice) {
                                                                     : bot::SteeringKind::Normal;
   computerPilot_ = bot::MakeSteering(kind, choice.player, seed, machine_.PilotPress(choice.player));
   machine_.SetPilot(choice.player, computerPilot_.get());
+}
+
+// "Готово" keeps the computer's line with the keys: in play from now on and in the settings
+// file. A file that cannot be written leaves the choice in play for this run.
+void TForm1::Button1Click() {
+  SetComputer(Computer->choice());
+  const GameFolders folders = GameFoldersOfThisProcess();
+  const std::filesystem::path file = folders.settingsFile();
+  if (PrepareFolderOf(folders, file)) {
+    GameSettings settings = GameSettings::Load(file);
+    PutComputerChoice(settings, computer_);
+    settings.Save(file);
+  }
+  machine_.PanelConfirmed();
 }
 void TForm1::Button2Click() { machine_.PanelCancelled(); }
 
