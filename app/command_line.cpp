@@ -71,6 +71,13 @@ void Join(CommandLine& line, std::string_view value) {
   line.joinAddress = std::string(value);
 }
 
+void Computer(CommandLine& line, std::string_view value) {
+  line.computer = ParseComputerArgument(value);
+  if (!line.computer)
+    Fail(line, "option '--computer' needs 1 or 2, optionally followed by :easy, :normal or :hard, not '" +
+                   std::string(value) + "'");
+}
+
 constexpr std::array kOptions{
     OptionSpec{"--help", "", false, "print this help and exit",
                [](CommandLine& l, std::string_view) { Inform(l, CommandLine::Action::PrintHelp); }},
@@ -93,6 +100,9 @@ constexpr std::array kOptions{
     OptionSpec{"--zoom", "N", false, "show the game N times as large (a whole number; at most what fits)", ReadZoom},
     OptionSpec{"--fullscreen", "", false, "fill the screen (F11 switches)",
                [](CommandLine& l, std::string_view) { l.fullscreen = true; }},
+    OptionSpec{"--computer", "P[:LEVEL]", false,
+               "the computer plays player P (1 or 2) this run; LEVEL: easy, normal (default) or hard",
+               Computer},
 };
 
 CommandLine Failed(std::string error) {

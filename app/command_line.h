@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+#include "game/computer_choice.h"
+
 namespace zemblox {
 
 struct CommandLine {
@@ -24,6 +26,9 @@ struct CommandLine {
   // --zoom N: the picture N times as large for this run; the screen may allow less.
   std::optional<int> zoom;
   bool fullscreen = false;  // --fullscreen
+  // --computer P[:LEVEL]: the computer's player and level for this run, in place of the
+  // remembered choice.
+  std::optional<ComputerChoice> computer;
 };
 
 // The largest --zoom taken as written; a larger number means the same: as large as fits.

@@ -9,6 +9,7 @@
 #include <QWindow>
 #include <chrono>
 
+#include "app/computer_bar.h"
 #include "app/error_trap.h"
 #include "app/image_view.h"
 #include "app/replay_player.h"
@@ -19,6 +20,7 @@
 #include "controls/oko.h"
 #include "controls/setup_panel.h"
 #include "desktop/game_folders.h"
+#include "desktop/game_settings.h"
 #include "game/match_recorder.h"
 #include "game/round_random.h"
 #include "game/virtual_keys.h"
@@ -81,7 +83,11 @@ TForm1::TForm1(QWidget* parent, GameMachine::SeedSource seeds, QString replayFil
   connect(Panel1->Button1, &QPushButton::clicked, this, &TForm1::Button1Click);
   connect(Panel1->Button2, &QPushButton::clicked, this, &TForm1::Button2Click);
 
+  Computer = new ComputerBar(this, Panel1);
+  Computer->setGeometry(ComputerBar::kPictureRect);
+
   zoom_ = new WindowZoom(this, Image1, Panel1, Panel1->geometry());
+  zoom_->AddOverlay(Computer, ComputerBar::kPictureRect);
   zoom_->SetRememberZoom(&RememberZoom);
 
   // Outside a round the pads are looked at seldom, so a game left in its menu stays asleep.
@@ -125,6 +131,8 @@ TForm1::TForm1(QWidget* parent, GameMachine::SeedSource seeds, QString replayFil
 // The panel holds the machine's bindings and Image1 the screen's picture: both go before the
 // members they point into, not afterwards with the rest of the children.
 TForm1::~TForm1() {
+  machine_.SetPilot(0, nullptr);
+  machine_.SetPilot(1, nullptr);
   const QObjectList children = this->children();
   for (QObject* child : children) delete child;
 }
@@ -338,7 +346,36 @@ void TForm1::PadsChanged() {
 void TForm1::Timer2Timer() { machine_.EndRound(); }
 void TForm1::StartBattle() { machine_.StartBattle(); }
 void TForm1::Menuha() { machine_.Menuha(); }
-void TForm1::Button1Click() { machine_.PanelConfirmed(); }
+
+void TForm1::SetComputer(const ComputerChoice& choice) {
+  computer_ = choice;
+  // The machine lets go of all the old pilot held before the pilot goes.
+  machine_.SetPilot(0, nullptr);
+  machine_.SetPilot(1, nullptr);
+  computerPilot_.reset();
+  if (!choice.on()) return;
+  // The computer's own dice: its presses are recorded, so no replay needs its seed.
+  const auto seed = static_cast<uint64_t>(std::chrono::high_resolution_clock::now().time_since_epoch().count());
+  const bot::SteeringKind kind = choice.level == bot::Level::Easy   ? bot::SteeringKind::Easy
+                                 : choice.level == bot::Level::Hard ? bot::SteeringKind::Hard
+                                                                    : bot::SteeringKind::Normal;
+  computerPilot_ = bot::MakeSteering(kind, choice.player, seed, machine_.PilotPress(choice.player));
+  machine_.SetPilot(choice.player, computerPilot_.get());
+}
+
+// "Готово" keeps the computer's line with the keys: in play from now on and in the settings
+// file. A file that cannot be written leaves the choice in play for this run.
+void TForm1::Button1Click() {
+  SetComputer(Computer->choice());
+  const GameFolders folders = GameFoldersOfThisProcess();
+  const std::filesystem::path file = folders.settingsFile();
+  if (PrepareFolderOf(folders, file)) {
+    GameSettings settings = GameSettings::Load(file);
+    PutComputerChoice(settings, computer_);
+    settings.Save(file);
+  }
+  machine_.PanelConfirmed();
+}
 void TForm1::Button2Click() { machine_.PanelCancelled(); }
 
 void TForm1::TimerMenuTimer() {
@@ -405,11 +442,14 @@ void TForm1::WriteMini(const KeyBindings& keys) {
 void TForm1::ShowSetupPanel() {
   // Keys let go in the capture dialog count as let go.
   if (fOko) fOko->installEventFilter(this);
+  Computer->SetChoice(computer_);
   Panel1->show();
+  Computer->show();
   Panel1->Button1->setFocus();
 }
 
 void TForm1::HideSetupPanel() {
+  Computer->hide();
   Panel1->hide();
   setFocus();
 }

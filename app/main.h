@@ -9,12 +9,14 @@
 #include <functional>
 #include <memory>
 
+#include "game/computer_choice.h"
 #include "game/game_machine.h"
 
 class QLabel;
 
 namespace zemblox {
 
+class ComputerBar;
 class GamePads;
 class KeyFilter;
 class MatchRecorder;
@@ -43,10 +45,16 @@ class TForm1 : public QWidget, public GameShell {
   QTimer* TimerPads = nullptr;  // the pads outside a round, where Timer1 does not poll them
   TImage* Image1 = nullptr;
   SetupPanel* Panel1 = nullptr;
+  ComputerBar* Computer = nullptr;  // over the panel: who the computer plays, and how well
 
   GameMachine& machine() { return machine_; }
   // The window's size on screen: zoom and full screen.
   WindowZoom& zoom() { return *zoom_; }
+
+  // The computer's player and level for the matches started from the menu from now on (also
+  // the one the setup panel shows). Only outside a match.
+  void SetComputer(const ComputerChoice& choice);
+  const ComputerChoice& computer() const { return computer_; }
 
   // The window's events, each handed on to the machine.
   void FormCreate();
@@ -141,6 +149,8 @@ class TForm1 : public QWidget, public GameShell {
   bool watchingExposure_ = false;
   bool lastPressRepeated_ = false;
   std::unique_ptr<GamePads> pads_;  // after the machine, which it steers
+  ComputerChoice computer_;
+  std::unique_ptr<bot::Steering> computerPilot_;  // steers computer_.player; the machine points at it
 };
 
 }  // namespace zemblox

@@ -142,6 +142,11 @@ void WindowZoom::AddDialog(QWidget* dialog) {
   Layout();
 }
 
+void WindowZoom::AddOverlay(QWidget* overlay, QRect rect) {
+  overlays_.append({overlay, rect});
+  Layout();
+}
+
 bool WindowZoom::KeyPressed(const QKeyEvent& event, uint16_t key, ScreenState state,
                             const std::function<KeyBindings()>& bindings) {
   if (event.isAutoRepeat()) return false;
@@ -198,12 +203,15 @@ void WindowZoom::Layout() {
     font.setPixelSize(std::max(1, Scaled(Base(window_, kBasePixelSize, font.pixelSize()), s)));
     window_->setFont(font);
   }
-  ScaleWidgetTree(panel_, s);
   // A widget with a style sheet of its own keeps the font it was polished with: told outright.
   if (footer_) footer_->setFont(window_->font());
-  panel_->setGeometry(QRectF(picture.x() + panelRect_.x() * s, picture.y() + panelRect_.y() * s,
-                             panelRect_.width() * s, panelRect_.height() * s)
-                          .toRect());
+  const auto place = [&](QWidget* w, const QRect& r) {
+    ScaleWidgetTree(w, s);
+    w->setGeometry(QRectF(picture.x() + r.x() * s, picture.y() + r.y() * s, r.width() * s, r.height() * s).toRect());
+  };
+  place(panel_, panelRect_);
+  for (const auto& [overlay, rect] : overlays_)
+    if (overlay) place(overlay, rect);
 
   // Windows of their own grow with the picture but never below the desktop's own size.
   const qreal u = std::max<qreal>(1.0, s);

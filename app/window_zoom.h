@@ -44,6 +44,8 @@ class WindowZoom : public QObject {
 
   // Dialogs made later (the capture dialog) are scaled with the rest.
   void AddDialog(QWidget* dialog);
+  // Another widget that lies over the picture at rect (picture pixels), like the panel.
+  void AddOverlay(QWidget* overlay, QRect rect);
 
   // A key press in the given state: true when it changed the zoom or full screen. bindings
   // gives the bindings a press would take from a player.
@@ -67,6 +69,7 @@ class WindowZoom : public QObject {
   QWidget* footer_ = nullptr;
   int footerBase_ = 0;
   QList<QPointer<QWidget>> dialogs_;
+  QList<QPair<QPointer<QWidget>, QRect>> overlays_;
   int zoom_ = 1;
   bool fullScreen_ = false;
   bool watchingScreen_ = false;

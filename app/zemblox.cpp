@@ -16,6 +16,7 @@
 #include "app/replay_commands.h"
 #include "app/window_zoom.h"
 #include "controls/oko.h"
+#include "desktop/game_settings.h"
 #include "update/update_request.h"
 #include "zemblox_version.h"
 
@@ -58,6 +59,10 @@ int main(int argc, char** argv) {
     const QRect desk = screen->availableGeometry();
     Form1.move(desk.center() - QPoint(Form1.width() / 2, Form1.height() / 2));
   }
+  // The computer asked for on the command line plays in this run only; otherwise the one last
+  // confirmed on the setup panel.
+  Form1.SetComputer(line.computer.value_or(
+      zemblox::ComputerChoiceIn(zemblox::GameSettings::Load(zemblox::SettingsFilePath()))));
   // The key capture dialog exists from the start, hidden until a key button asks for it.
   zemblox::fOko = new zemblox::TfOko(&Form1);
   zoom.AddDialog(zemblox::fOko);

@@ -138,6 +138,8 @@ void GameMachine::KeyObserved(uint16_t key, bool down) { keysDown_.set(key, down
 
 void GameMachine::PressControl(int player, Control control, InputSource source) {
   if (screenState_ != stBattle || !battle_.players[player].alive) return;
+  // The computer's player answers to the computer alone: a stray key must not spoil its plans.
+  if (pilots_[size_t(player)] && (source == InputSource::Keys || source == InputSource::Pad)) return;
   holders_[size_t(player)][size_t(control)] |= uint8_t(1u << int(source));
   Press(player, control);
 }
@@ -170,12 +172,39 @@ void GameMachine::ReleaseControlsNoLongerHeld() {
       uint8_t& holders = holders_[size_t(i)][size_t(slot.control)];
       // The keyboard's hold ends with its key; another source's lasts until that source lets go.
       if (!keysDown_.test(battle_.keys[i].*slot.key)) holders &= uint8_t(~(1u << int(InputSource::Keys)));
+      // A player the computer took over keeps nothing a person held for it.
+      if (pilots_[size_t(i)]) holders &= uint8_t(1u << int(InputSource::Computer));
       if (held && holders == 0) Release(i, slot.control);
     }
   }
 }
 
+void GameMachine::SetPilot(int player, bot::Steering* pilot) {
+  bot::Steering*& current = pilots_[size_t(player)];
+  if (current == pilot) return;
+  current = pilot;
+  for (const ControlSlot& slot : kControlSlots) {
+    if (holders_[size_t(player)][size_t(slot.control)] & (1u << int(InputSource::Computer)))
+      ReleaseControl(player, slot.control, InputSource::Computer);
+  }
+}
+
+bot::Bot::PressFn GameMachine::PilotPress(int player) {
+  return [this, player](Control control, bool pressed) {
+    if (pressed)
+      PressControl(player, control, InputSource::Computer);
+    else
+      ReleaseControl(player, control, InputSource::Computer);
+  };
+}
+
 void GameMachine::BattleTick() {
+  // The computer looks at the battle as it stands and presses before the tick, as a person's
+  // keys come in between two ticks.
+  if (screenState_ == stBattle) {
+    for (bot::Steering* pilot : pilots_)
+      if (pilot) pilot->Decide(battle_);
+  }
   ++roundTick_;
   battle_.Tick();
   if (observer_) observer_->BattleTicked(roundTick_);
@@ -216,6 +245,8 @@ void GameMachine::StartBattle() {
   random_ = RoundRandom(roundSeed_);
   roundTick_ = 0;
   battle_.StartBattle();
+  for (bot::Steering* pilot : pilots_)
+    if (pilot) pilot->NewRound();
   if (observer_) observer_->RoundStarted(roundSeed_);
   shell_.StartTimer(BattleTimer::Clock);
   shell_.StartTimer(BattleTimer::Tick);

@@ -12,6 +12,7 @@
 #include <functional>
 
 #include "battle/battle.h"
+#include "bot/steering.h"
 #include "game/game_shell.h"
 #include "game/round_random.h"
 
@@ -21,9 +22,9 @@ enum ScreenState : int32_t { stControls = 0, stMenu = 1, stBattle = 2, stRoundOv
 
 // Where a press or release came from. Each source holds a control on its own: a player on the
 // keyboard and on a pad at once keeps walking while either still holds the direction. Only the
-// keyboard's holds are checked against the keys really down when a round starts; the computer,
-// a replay and a network peer press as `Outside` and let go when they mean to.
-enum class InputSource : int32_t { Keys = 0, Pad = 1, Outside = 2 };
+// keyboard's holds are checked against the keys really down when a round starts; a replay and a
+// network peer press as `Outside`, the computer as `Computer`, and let go when they mean to.
+enum class InputSource : int32_t { Keys = 0, Pad = 1, Outside = 2, Computer = 3 };
 
 // A match is won by the first player to win this many rounds.
 constexpr int32_t kWinsForMatch = 5;
@@ -49,6 +50,17 @@ class GameMachine {
 
   // Null to stop watching. The observer must outlive its watch.
   void SetObserver(GameObserver* observer) { observer_ = observer; }
+
+  // ---- The computer -------------------------------------------------------------------------
+  // Something that steers a player from inside the machine: asked once before every tick of a
+  // running battle (never in a pause or between rounds), told of every round's start, and
+  // pressing through PilotPress as InputSource::Computer. While a pilot steers a player, that
+  // player's keys and pad are not listened to. Null for nobody; the pilot is not owned and must
+  // outlive its turn. A pilot taken off lets go of all it held.
+  void SetPilot(int player, bot::Steering* pilot);
+  bot::Steering* pilot(int player) const { return pilots_[size_t(player)]; }
+  // The press callback a pilot of `player` is made with.
+  bot::Bot::PressFn PilotPress(int player);
 
   // ---- Events -------------------------------------------------------------------------------
   // A key pressed (repeats of a held key come again with autoRepeat set) and released, as
@@ -104,6 +116,7 @@ class GameMachine {
   std::bitset<65536> keysDown_;  // by virtual-key code, from every press and release seen
   // Per player and control, one bit per source that pressed it in a round and has not let go.
   std::array<std::array<uint8_t, kControlCount>, 2> holders_{};
+  std::array<bot::Steering*, 2> pilots_{};
 };
 
 }  // namespace zemblox

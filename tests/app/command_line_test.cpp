@@ -147,6 +147,46 @@ TEST(CommandLineNetwork, HostAndJoinReadTheirValues) {
   }
 }
 
+// --computer P[:LEVEL]: the player as the game numbers them, the level normal unless given;
+// anything else stops the program with the usage.
+TEST(CommandLineComputer, TakesAPlayerAndALevel) {
+  using bot::Level;
+  struct Case {
+    std::vector<std::string_view> args;
+    std::optional<ComputerChoice> computer;  // nothing: refused
+  } cases[] = {
+      {{}, std::nullopt},
+      {{"--computer", "1"}, ComputerChoice{0, Level::Normal}},
+      {{"--computer=2"}, ComputerChoice{1, Level::Normal}},
+      {{"--computer", "2:easy"}, ComputerChoice{1, Level::Easy}},
+      {{"--computer=1:hard", "--zoom", "2"}, ComputerChoice{0, Level::Hard}},
+      {{"--computer", "1", "--computer", "2:hard"}, ComputerChoice{1, Level::Hard}},  // the last one counts
+      {{"--computer", "3"}, std::nullopt},
+      {{"--computer", "0"}, std::nullopt},
+      {{"--computer", "1:insane"}, std::nullopt},
+      {{"--computer", "2:"}, std::nullopt},
+      {{"--computer", "hard"}, std::nullopt},
+      {{"--computer="}, std::nullopt},
+      {{"--computer", "--zoom"}, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    std::string what;
+    for (std::string_view a : c.args) what += std::string(a) + " ";
+    const CommandLine line = ParseCommandLine(c.args);
+    const bool refused = !c.computer && !c.args.empty();
+    EXPECT_EQ(line.action, refused ? Action::Fail : Action::Play) << what << line.error;
+    if (refused) {
+      EXPECT_TRUE(line.error.starts_with("option '--computer' needs 1 or 2")) << what << line.error;
+      EXPECT_EQ(line.error.find('\n'), std::string::npos) << what;
+      EXPECT_EQ(Respond(line).status, 2);
+      continue;
+    }
+    EXPECT_EQ(line.computer, c.computer) << what;
+  }
+  EXPECT_EQ(ParseCommandLine(std::vector<std::string_view>{"--computer"}).error,
+            "option '--computer' needs a value");
+}
+
 TEST(CommandLine, ReplayKeepsItsFileName) {
   for (const auto& args : {std::vector<std::string_view>{"--replay", "dir/x y.zrp"},
                            std::vector<std::string_view>{"--replay=dir/x y.zrp", "--check"}}) {
@@ -159,7 +199,8 @@ TEST(CommandLineRespond, HelpAndVersionGoToStdoutErrorsToStderrWithStatus2) {
   EXPECT_EQ(help.status, 0);
   EXPECT_TRUE(help.err.empty());
   EXPECT_TRUE(help.out.starts_with("Usage: zemblox [OPTION]...\n")) << help.out;
-  for (const char* option : {"\n  --help ", "\n  --version ", "\n  --zoom N ", "\n  --fullscreen ", "\n  --host [PORT] ", "\n  --join HOST[:PORT] "})
+  for (const char* option : {"\n  --help ", "\n  --version ", "\n  --zoom N ", "\n  --fullscreen ", "\n  --host [PORT] ", "\n  --join HOST[:PORT] ",
+                             "\n  --computer P[:LEVEL] "})
     EXPECT_NE(help.out.find(option), std::string::npos) << option;
 
   const CommandLineExit version =

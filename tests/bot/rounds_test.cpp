@@ -1,15 +1,15 @@
-// Whole rounds: the headless runner's clock and its account of who died by whose bomb, the same
-// seed giving the same round, and the bot's one promise checked against the rules themselves:
-// it never steps onto a tile it cannot get off again before that tile burns.
+// Whole rounds on the headless game machine: its clock and its account of who died by whose
+// bomb, the same seed giving the same round, and the bot's one promise checked against the rules
+// themselves: it never steps onto a tile it cannot get off again before that tile burns.
 #include <gtest/gtest.h>
 
 #include <memory>
 #include <string>
 
 #include "bot/bot.h"
-#include "tests/bot/bot_fixture.h"
-#include "bot/round_runner.h"
 #include "bot/steering.h"
+#include "game/machine_rounds.h"
+#include "tests/bot/bot_fixture.h"
 
 namespace zemblox::bot::test {
 namespace {
@@ -60,10 +60,10 @@ const DeathCase kDeaths[] = {
      0, false, true, false, true},
 };
 
-TEST(RoundRunner, TellsWhoDiedByWhoseBombAndEndsFiveClockEventsAfterTheCut) {
+TEST(MachineRounds, TellsWhoDiedByWhoseBombAndEndsFiveClockEventsAfterTheCut) {
   for (const DeathCase& k : kDeaths) {
     SCOPED_TRACE(k.what);
-    RoundRunner runner;
+    MachineRounds runner;
     DrawnRound drawn(runner.battle(), k.rows, k.marks);
     IdleSteering idle;
     const RoundResult r = runner.Play(5, {&drawn, &idle});
@@ -72,14 +72,15 @@ TEST(RoundRunner, TellsWhoDiedByWhoseBombAndEndsFiveClockEventsAfterTheCut) {
     EXPECT_EQ(r.died[1], k.died2);
     EXPECT_EQ(r.ownBomb[0], k.own1);
     EXPECT_EQ(r.ownBomb[1], k.own2);
-    // Death in tick 11 cuts the clock to 0:04; clock events after ticks 33, 66, 100, 133 show
-    // 0:03 to 0:00 and the one after tick 166 ends the round.
+    // Death in tick 11 cuts the clock to 0:04; clock events after ticks 33, 66, 99 (the clock
+    // goes first when both fall due at 3 s), 133 show 0:03 to 0:00 and the one after tick 166
+    // ends the round.
     EXPECT_EQ(r.ticks, 166);
   }
 }
 
-TEST(RoundRunner, NobodyDiesTheClockRunsOutAfterFiveMinutes) {
-  RoundRunner runner;
+TEST(MachineRounds, NobodyDiesTheClockRunsOutAfterFiveMinutes) {
+  MachineRounds runner;
   IdleSteering a, b;
   const RoundResult r = runner.Play(9, {&a, &b});
   EXPECT_EQ(r.band, 2);
@@ -109,11 +110,11 @@ std::string Picture(const Battle& b) {
   return s;
 }
 
-TEST(RoundRunner, TheSameSeedPlaysTheSameRound) {
+TEST(MachineRounds, TheSameSeedPlaysTheSameRound) {
   std::string finals[2];
   RoundResult results[2];
   for (int run = 0; run < 2; ++run) {
-    RoundRunner runner;
+    MachineRounds runner;
     auto one = MakeSteering(SteeringKind::Hard, 0, 11, runner.PressFor(0));
     auto two = MakeSteering(SteeringKind::Random, 1, 12, runner.PressFor(1));
     results[run] = runner.Play(1234, {one.get(), two.get()}, {}, 3000);
@@ -188,7 +189,7 @@ TEST(BotRounds, NeverStepsOntoATileThatBurnsBeforeItCanGetOff) {
     options.blunderPerMille = 0;
     int checked = 0;
     for (int round = 0; round < k.rounds; ++round) {
-      RoundRunner runner;
+      MachineRounds runner;
       BotSteering me(options, DeriveSeed(77, round), runner.PressFor(0));
       auto other = MakeSteering(k.opponent, 1, DeriveSeed(78, round), runner.PressFor(1));
       int lastTile = -1;

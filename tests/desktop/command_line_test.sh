@@ -25,5 +25,8 @@ done <<'ROWS'
 --zoom abc|2||zemblox: option '--zoom' needs a whole number of at least 1, not 'abc'
 --zoom 0|2||zemblox: option '--zoom' needs a whole number of at least 1, not '0'
 --zoom|2||zemblox: option '--zoom' needs a value
+--computer 3|2||zemblox: option '--computer' needs 1 or 2, optionally followed by :easy, :normal or :hard, not '3'
+--computer 2:expert|2||zemblox: option '--computer' needs 1 or 2, optionally followed by :easy, :normal or :hard, not '2:expert'
+--computer|2||zemblox: option '--computer' needs a value
 ROWS
 exit $failed

@@ -7,7 +7,10 @@
 #include <string>
 #include <vector>
 
+#include "bot/bot_random.h"
+#include "bot/steering.h"
 #include "game/machine_playback.h"
+#include "game/machine_rounds.h"
 #include "game/match_recorder.h"
 #include "game/virtual_keys.h"
 #include "replay/replay_folder.h"
@@ -123,6 +126,39 @@ TEST(MatchRecording, EveryMatchPlaysBackTheSameAtEveryTick) {
 }
 
 // A folder that cannot hold the file costs the recording, never the game.
+// The computer presses through the machine like anyone else: a match it plays is recorded with
+// its presses and checks out on a machine that knows nothing of bots.
+TEST(MatchRecording, AMatchOfTheComputerChecksOutFromItsFile) {
+  TempFolder folder;
+  MachineRounds rounds;
+  int64_t now = 1'800'000'000;
+  MatchRecorder recorder(rounds.machine(), folder.path.string(), "test 1", [&] { return now++; });
+  rounds.machine().SetObserver(&recorder);
+  auto one = bot::MakeSteering(bot::SteeringKind::Hard, 0, 3, rounds.PressFor(0));
+  auto two = bot::MakeSteering(bot::SteeringKind::Normal, 1, 4, rounds.PressFor(1));
+  std::array<int32_t, 2> wins{};
+  int played = 0;
+  int presses = 0;
+  while (wins[0] < kWinsForMatch && wins[1] < kWinsForMatch && played < 40) {
+    rounds.Play(bot::DeriveSeed(17, uint64_t(played)), {one.get(), two.get()});
+    ++played;
+    wins = {rounds.battle().players[0].wins, rounds.battle().players[1].wins};
+    for (const replay::InputEvent& e : recorder.round().events) presses += e.kind == replay::EventKind::Press;
+  }
+  ASSERT_TRUE(wins[0] == kWinsForMatch || wins[1] == kWinsForMatch);
+  rounds.machine().KeyDown(VK_RETURN);  // the banner of the last round: back to the menu
+  ASSERT_EQ(rounds.machine().screenState(), stMenu);
+  EXPECT_EQ(recorder.error(), "");
+  EXPECT_GT(presses, 20 * played);
+
+  const replay::Replay match = replay::ReadReplayFile(recorder.path(), "test 1");
+  ASSERT_EQ(match.rounds.size(), size_t(played));
+  MachinePlayback playback;
+  const replay::MatchCheck check = replay::PlayMatch(match, playback);
+  EXPECT_FALSE(check.failedRound) << replay::CheckLine(check);
+  EXPECT_EQ(check.wins, wins);
+}
+
 TEST(MatchRecording, AFolderThatRefusesTheFileLeavesTheGamePlaying) {
   TempFolder folder;
   const fs::path blocked = folder.path / "not-a-folder";

@@ -1,6 +1,6 @@
 // zemblox-arena --rounds N --seed S --p1 KIND --p2 KIND
-// Plays N rounds between two steering kinds (easy, normal, hard, idle, random) with nobody
-// watching, and prints one line of results.
+// Plays N rounds between two steering kinds (easy, normal, hard, idle, random) on the game
+// machine with nobody watching, and prints one line of results.
 #include <cerrno>
 #include <cinttypes>
 #include <cstdio>
@@ -10,12 +10,14 @@
 #include <string>
 
 #include "bot/bot_random.h"
-#include "bot/round_runner.h"
 #include "bot/steering.h"
+#include "game/machine_rounds.h"
 
 namespace {
 
 using namespace zemblox::bot;
+using zemblox::MachineRounds;
+using zemblox::RoundResult;
 
 int Usage() {
   std::fprintf(stderr,
@@ -60,15 +62,15 @@ int main(int argc, char** argv) {
   }
   if (!haveRounds || !haveSeed || !kinds[0] || !kinds[1]) return Usage();
 
-  RoundRunner runner;
+  MachineRounds machine;
   std::unique_ptr<Steering> players[2];
   for (int who = 0; who < 2; ++who) {
-    players[who] = MakeSteering(*kinds[who], who, DeriveSeed(seed, 1000 + who), runner.PressFor(who));
+    players[who] = MakeSteering(*kinds[who], who, DeriveSeed(seed, 1000 + who), machine.PressFor(who));
   }
 
   uint64_t wins[2] = {0, 0}, draws = 0, own[2] = {0, 0}, ticks = 0;
   for (uint64_t round = 0; round < rounds; ++round) {
-    const RoundResult r = runner.Play(DeriveSeed(seed, round), {players[0].get(), players[1].get()});
+    const RoundResult r = machine.Play(DeriveSeed(seed, round), {players[0].get(), players[1].get()});
     if (r.band == 0) ++wins[0];
     else if (r.band == 1) ++wins[1];
     else ++draws;
