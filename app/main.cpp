@@ -364,13 +364,14 @@ void TForm1::SetComputer(const ComputerChoice& choice) {
 }
 
 // "Готово" keeps the computer's line with the keys: in play from now on and in the settings
-// file. A file that cannot be written leaves the choice in play for this run.
+// file, when it differs from what the file says (a player who never touched it gets no file).
+// A file that cannot be written leaves the choice in play for this run.
 void TForm1::Button1Click() {
   SetComputer(Computer->choice());
   const GameFolders folders = GameFoldersOfThisProcess();
   const std::filesystem::path file = folders.settingsFile();
-  if (PrepareFolderOf(folders, file)) {
-    GameSettings settings = GameSettings::Load(file);
+  GameSettings settings = GameSettings::Load(file);
+  if (ComputerChoiceIn(settings) != computer_ && PrepareFolderOf(folders, file)) {
     PutComputerChoice(settings, computer_);
     settings.Save(file);
   }
