@@ -46,6 +46,26 @@ class GameShell {
   virtual void Quit() = 0;
 };
 
+// Shows nothing, plays nothing, keeps no timers and binds no keys: the ground for machines run
+// headless, which override only what they need.
+class SilentShell : public GameShell {
+ public:
+  void StartTimer(BattleTimer) override {}
+  void StopTimer(BattleTimer) override {}
+  void DrawHeader(const BattleState&) override {}
+  void DrawFrame(const BattleState&) override {}
+  void DrawRoundBanner(int32_t) override {}
+  void DrawPauseBanner() override {}
+  void DrawMenu(MenuPicture, int32_t) override {}
+  void Plaing(int32_t) override {}
+  void PrepareSounds() override {}
+  KeyBindings ReadMini() override { return {}; }
+  void WriteMini(const KeyBindings&) override {}
+  void ShowSetupPanel() override {}
+  void HideSetupPanel() override {}
+  void Quit() override {}
+};
+
 // How a match came to its end, as the machine saw it.
 enum class MatchEnd { Won, LeftToMenu };
 

@@ -45,12 +45,10 @@ class MachinePlayback {
  private:
   // Passes pictures and sounds on while shown; the playback itself is the only clock, and
   // nobody's keys are bound here.
-  class Shell : public GameShell {
+  class Shell : public SilentShell {
    public:
     GameShell* show = nullptr;
     bool shown = true;
-    void StartTimer(BattleTimer) override {}
-    void StopTimer(BattleTimer) override {}
     void DrawHeader(const BattleState& b) override {
       if (On()) show->DrawHeader(b);
     }
@@ -63,16 +61,9 @@ class MachinePlayback {
     void DrawPauseBanner() override {
       if (On()) show->DrawPauseBanner();
     }
-    void DrawMenu(MenuPicture, int32_t) override {}
     void Plaing(int32_t n) override {
       if (On()) show->Plaing(n);
     }
-    void PrepareSounds() override {}
-    KeyBindings ReadMini() override { return {}; }
-    void WriteMini(const KeyBindings&) override {}
-    void ShowSetupPanel() override {}
-    void HideSetupPanel() override {}
-    void Quit() override {}
 
    private:
     bool On() const { return show && shown; }

@@ -49,24 +49,12 @@ class MachineRounds {
 
  private:
   // Nothing to show, no keys bound: only the two timers, kept as the times they fall due.
-  class Shell : public GameShell {
+  class Shell : public SilentShell {
    public:
     int64_t now = 0;
     int64_t tickDue = -1, clockDue = -1;  // -1: stopped
     void StartTimer(BattleTimer t) override { (t == BattleTimer::Tick ? tickDue : clockDue) = now + Interval(t); }
     void StopTimer(BattleTimer t) override { (t == BattleTimer::Tick ? tickDue : clockDue) = -1; }
-    void DrawHeader(const BattleState&) override {}
-    void DrawFrame(const BattleState&) override {}
-    void DrawRoundBanner(int32_t) override {}
-    void DrawPauseBanner() override {}
-    void DrawMenu(MenuPicture, int32_t) override {}
-    void Plaing(int32_t) override {}
-    void PrepareSounds() override {}
-    KeyBindings ReadMini() override { return {}; }
-    void WriteMini(const KeyBindings&) override {}
-    void ShowSetupPanel() override {}
-    void HideSetupPanel() override {}
-    void Quit() override {}
     static int64_t Interval(BattleTimer t) { return t == BattleTimer::Tick ? 30 : 1000; }
   };
 

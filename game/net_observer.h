@@ -105,29 +105,12 @@ class ShadowMachine : public GameObserver {
 
  private:
   // No bindings at all: the screen keys above can never press a control.
-  struct QuietShell : GameShell {
-    void StartTimer(BattleTimer) override {}
-    void StopTimer(BattleTimer) override {}
-    void DrawHeader(const BattleState&) override {}
-    void DrawFrame(const BattleState&) override {}
-    void DrawRoundBanner(int32_t) override {}
-    void DrawPauseBanner() override {}
-    void DrawMenu(MenuPicture, int32_t) override {}
-    void Plaing(int32_t) override {}
-    void PrepareSounds() override {}
-    KeyBindings ReadMini() override { return {}; }
-    void WriteMini(const KeyBindings&) override {}
-    void ShowSetupPanel() override {}
-    void HideSetupPanel() override {}
-    void Quit() override {}
-  };
-
   void Key(uint16_t key) {
     machine_.KeyDown(key);
     machine_.KeyUp(key);
   }
 
-  QuietShell shell_;
+  SilentShell shell_;
   uint64_t seed_ = 0;
   GameMachine machine_;
 };

@@ -15,24 +15,12 @@ namespace {
 
 using namespace zemblox;
 
-class NullShell : public GameShell {
+// The default keys, so that the scripted presses steer the players.
+class NullShell : public SilentShell {
  public:
-  void StartTimer(BattleTimer) override {}
-  void StopTimer(BattleTimer) override {}
-  void DrawHeader(const BattleState&) override {}
-  void DrawFrame(const BattleState&) override {}
-  void DrawRoundBanner(int32_t) override {}
-  void DrawPauseBanner() override {}
-  void DrawMenu(MenuPicture, int32_t) override {}
-  void Plaing(int32_t) override {}
-  void PrepareSounds() override {}
   KeyBindings ReadMini() override {
     return {KeyBinding{'T', 'G', 'F', 'H', 'Q'}, KeyBinding{VK_UP, VK_DOWN, VK_LEFT, VK_RIGHT, VK_ADD}};
   }
-  void WriteMini(const KeyBindings&) override {}
-  void ShowSetupPanel() override {}
-  void HideSetupPanel() override {}
-  void Quit() override {}
 };
 
 void PlayTicks(benchmark::State& state, bool recorded) {
