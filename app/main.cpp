@@ -12,6 +12,7 @@
 #include "app/computer_bar.h"
 #include "app/error_trap.h"
 #include "app/image_view.h"
+#include "app/pad_watch.h"
 #include "app/replay_player.h"
 #include "app/window_zoom.h"
 #include "audio/sound.h"
@@ -96,11 +97,14 @@ TForm1::TForm1(QWidget* parent, GameMachine::SeedSource seeds, QString replayFil
   connect(TimerPads, &QTimer::timeout, this, &TForm1::TimerPadsTimer);
   // SDL is opened once the menu is on screen (see TimerMenuTimer), not before the window shows.
   pads_ = std::make_unique<GamePads>(
-      machine_, PadHub::Options{.mappingsFolder = GameFoldersOfThisProcess().config.string(), .startLater = true},
+      machine_,
+      PadHub::Options{.mappingsFolder = GameFoldersOfThisProcess().config.string(), .startLater = true},
       [this] { PadsChanged(); });
   connect(Panel1->SwapPads, &QPushButton::clicked, this, [this] { pads_->hub().SwapPlayers(); });
+  // Pads that can say when they have news wake the game themselves outside a round.
+  padWatch_ = new PadWatch(
+      pads_->hub(), [this] { TimerPadsTimer(); }, this);
   PadsChanged();
-  TimerPads->start(pads_->IdleIntervalMs());
 
   // Keys arrive through the filter that turns X11's auto-repeat back into one long press.
   keyFilter_ = new KeyFilter(this);
@@ -150,7 +154,7 @@ bool TForm1::event(QEvent* e) {
   // Pads count only while the window is in front; a modal dialog of ours takes it away too.
   if (pads_ && (e->type() == QEvent::WindowActivate || e->type() == QEvent::WindowDeactivate)) {
     pads_->hub().SetWindowActive(e->type() == QEvent::WindowActivate);
-    if (TimerPads->isActive()) TimerPads->setInterval(pads_->IdleIntervalMs());
+    PacePads();
   }
   if (e->type() == QEvent::WindowActivate && !startUpActivated_) {
     const bool handled = QWidget::event(e);
@@ -335,13 +339,31 @@ void TForm1::TimerOgrTimer() {
   machine_.ClockTick();
   pads_->Settle();
 }
-void TForm1::TimerPadsTimer() { pads_->Poll(); }
+void TForm1::TimerPadsTimer() {
+  pads_->Poll();
+  PacePads();  // a buzz stopped, a pad's wake file gone: the timer may slow down or hurry up
+}
+
+// In a round the battle tick polls the pads. Outside one, the coarse timer does, and the pads
+// that can wake the game (always listened to while the window is in front) let it sleep longer.
+void TForm1::PacePads() {
+  if (!pads_ || !padWatch_) return;
+  const bool inRound = Timer1->isActive();
+  padWatch_->Listen(!inRound && pads_->hub().WindowActive());
+  if (inRound) {
+    TimerPads->stop();
+    return;
+  }
+  const int interval = pads_->IdleIntervalMs();
+  if (!TimerPads->isActive() || TimerPads->interval() != interval) TimerPads->start(interval);
+}
 
 void TForm1::PadsChanged() {
   if (!pads_) return;  // pads found while the hub starts: shown once it is in place
   const PadHub& hub = pads_->hub();
   Panel1->SetPadNames(QString::fromStdString(hub.PadName(0)), QString::fromStdString(hub.PadName(1)));
-  if (TimerPads->isActive()) TimerPads->setInterval(pads_->IdleIntervalMs());
+  if (padWatch_) padWatch_->Refresh();
+  PacePads();
 }
 void TForm1::Timer2Timer() { machine_.EndRound(); }
 void TForm1::StartBattle() { machine_.StartBattle(); }
@@ -355,7 +377,8 @@ void TForm1::SetComputer(const ComputerChoice& choice) {
   computerPilot_.reset();
   if (!choice.on()) return;
   // The computer's own dice: its presses are recorded, so no replay needs its seed.
-  const auto seed = static_cast<uint64_t>(std::chrono::high_resolution_clock::now().time_since_epoch().count());
+  const auto seed =
+      static_cast<uint64_t>(std::chrono::high_resolution_clock::now().time_since_epoch().count());
   const bot::SteeringKind kind = choice.level == bot::Level::Easy   ? bot::SteeringKind::Easy
                                  : choice.level == bot::Level::Hard ? bot::SteeringKind::Hard
                                                                     : bot::SteeringKind::Normal;
@@ -400,11 +423,11 @@ QTimer* TForm1::TimerOf(BattleTimer timer) const { return timer == BattleTimer::
 // The battle tick polls the pads itself; the coarse pad timer covers the time between rounds.
 void TForm1::StartTimer(BattleTimer timer) {
   TimerOf(timer)->start();
-  if (timer == BattleTimer::Tick) TimerPads->stop();
+  if (timer == BattleTimer::Tick) PacePads();
 }
 void TForm1::StopTimer(BattleTimer timer) {
   TimerOf(timer)->stop();
-  if (timer == BattleTimer::Tick) TimerPads->start(pads_->IdleIntervalMs());
+  if (timer == BattleTimer::Tick) PacePads();
 }
 
 void TForm1::DrawHeader(const BattleState& battle) {

@@ -18,6 +18,7 @@ namespace zemblox {
 
 class ComputerBar;
 class GamePads;
+class PadWatch;
 class KeyFilter;
 class MatchRecorder;
 class ReplayPlayer;
@@ -66,6 +67,7 @@ class TForm1 : public QWidget, public GameShell {
   void Timer2Timer();
   void TimerMenuTimer();
   void TimerPadsTimer();
+  void PacePads();
   void StartBattle();
   void Menuha();
   void Button1Click();
@@ -98,8 +100,8 @@ class TForm1 : public QWidget, public GameShell {
   std::function<bool(uint16_t key, bool autoRepeat)> keyTaker;
   std::function<void(uint16_t key)> keyReleased;
   std::function<bool(QKeyEvent& e)> textTaker;
-  std::function<void()> afterStartUp;            // the first menu has been drawn
-  std::function<void(MenuPicture)> afterMenu;    // a menu picture has been drawn
+  std::function<void()> afterStartUp;          // the first menu has been drawn
+  std::function<void(MenuPicture)> afterMenu;  // a menu picture has been drawn
   Screen& screen() { return *screen_; }
   MatchRecorder& recorder() { return *recorder_; }
   ReplayPlayer& replayPlayer() { return *player_; }
@@ -149,6 +151,7 @@ class TForm1 : public QWidget, public GameShell {
   bool watchingExposure_ = false;
   bool lastPressRepeated_ = false;
   std::unique_ptr<GamePads> pads_;  // after the machine, which it steers
+  PadWatch* padWatch_ = nullptr;
   ComputerChoice computer_;
   std::unique_ptr<bot::Steering> computerPilot_;  // steers computer_.player; the machine points at it
 };

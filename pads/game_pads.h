@@ -39,10 +39,14 @@ class GamePads {
   // After any event the window hands to the machine: a round that has just begun or resumed takes
   // up what the pads hold, and a player who has just died feels it on their pad.
   void Settle();
-  // Between polls while no battle tick runs: often enough with pads that a press on the menu
-  // feels immediate; rare with no pad (only to notice one plugged in) and while the window is in
-  // the background, where the pads act on nothing and SDL keeps what they do for later.
-  int IdleIntervalMs() const { return hub_.ConnectedPads() > 0 && hub_.WindowActive() ? 100 : 1000; }
+  // Between polls while no battle tick runs: often enough, with a pad that cannot wake the game
+  // itself (see PadHub::WakeFiles), that a press on the menu feels immediate, and while SDL has a
+  // buzz to stop; otherwise rare, only to notice a pad plugged in. Also rare while the window is
+  // in the background, where the pads act on nothing and SDL keeps what they do for later.
+  int IdleIntervalMs() const {
+    const bool padNeedsLooking = hub_.ConnectedPads() > 0 && hub_.WindowActive() && !hub_.EveryPadWakes();
+    return padNeedsLooking || hub_.RumbleRunning() ? 100 : 1000;
+  }
 
  private:
   void Take(const PadEvent& event);

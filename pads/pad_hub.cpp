@@ -1,8 +1,13 @@
 #include "pads/pad_hub.h"
 
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 
 #include "sdl/sdl_library.h"
@@ -46,7 +51,8 @@ void PadHub::Start() {
         std::filesystem::path(options_.mappingsFolder) / "gamecontrollerdb.txt";
     std::error_code error;
     if (std::filesystem::is_regular_file(file, error)) {
-      mappingsLoaded_ = Sdl().GameControllerAddMappingsFromRW(Sdl().RWFromFile(file.string().c_str(), "rb"), 1);
+      mappingsLoaded_ =
+          Sdl().GameControllerAddMappingsFromRW(Sdl().RWFromFile(file.string().c_str(), "rb"), 1);
     }
   }
 
@@ -57,7 +63,70 @@ void PadHub::Start() {
   Deliver();
 }
 
+namespace {
+
+PadHub::VirtualWakeFiles& VirtualWakeFilesOfProcess() {
+  static PadHub::VirtualWakeFiles files;
+  return files;
+}
+
+int64_t NowMs() {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(
+             std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
+// Only an event device qualifies: the kernel queues on it what changed and nothing else. A raw
+// HID device repeats the whole report many times a second and would wake the game for nothing.
+int OpenWakeFile(SDL_GameController* controller, int32_t instance) {
+  const char* path = Sdl().GameControllerPath ? Sdl().GameControllerPath(controller) : nullptr;
+  if (path && std::strncmp(path, "/dev/input/event", 16) == 0)
+    return ::open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (!path && VirtualWakeFilesOfProcess()) {
+    const int given = VirtualWakeFilesOfProcess()(instance);
+    if (given >= 0) return ::fcntl(given, F_DUPFD_CLOEXEC, 0);
+  }
+  return -1;
+}
+
+}  // namespace
+
+void PadHub::SetVirtualWakeFiles(VirtualWakeFiles files) { VirtualWakeFilesOfProcess() = std::move(files); }
+
+std::vector<int> PadHub::WakeFiles() const {
+  std::vector<int> files;
+  for (const Pad& pad : pads_)
+    if (pad.wakeFile >= 0) files.push_back(pad.wakeFile);
+  return files;
+}
+
+bool PadHub::EveryPadWakes() const {
+  return std::all_of(pads_.begin(), pads_.end(), [](const Pad& pad) { return pad.wakeFile >= 0; });
+}
+
+bool PadHub::Woken(int file) {
+  Pad* pad = nullptr;
+  for (Pad& p : pads_)
+    if (p.wakeFile == file) pad = &p;
+  if (!pad) return false;
+  // What is read here is thrown away: SDL reads the same news from its own copy of the device.
+  char chunk[1024];
+  for (int i = 0; i < 64; ++i) {
+    const ssize_t n = ::read(file, chunk, sizeof chunk);
+    if (n > 0) continue;
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return true;
+    break;  // an end or an error: the device has gone, or the file is of no more use
+  }
+  // Still readable after 64 KB, or failing: the pad is looked at on the timer from now on.
+  ::close(pad->wakeFile);
+  pad->wakeFile = -1;
+  return false;
+}
+
 PadHub::~PadHub() {
+  for (Pad& pad : pads_)
+    if (pad.wakeFile >= 0) ::close(pad.wakeFile);
   if (!started_) return;
   for (Pad& pad : pads_) Sdl().GameControllerClose(pad.controller);
   pads_.clear();
@@ -101,6 +170,7 @@ void PadHub::OpenPad(int deviceIndex) {
   pad.start = Sdl().GameControllerGetButton(controller, SDL_CONTROLLER_BUTTON_START);
   pad.stickX = Sdl().GameControllerGetAxis(controller, SDL_CONTROLLER_AXIS_LEFTX);
   pad.stickY = Sdl().GameControllerGetAxis(controller, SDL_CONTROLLER_AXIS_LEFTY);
+  pad.wakeFile = OpenWakeFile(controller, pad.id);
   pads_.push_back(std::move(pad));
   FillFreePlayers();
   Emit(PadEvent::Changed());
@@ -111,6 +181,7 @@ void PadHub::ClosePad(int32_t id) {
   if (!pad) return;
   ReleaseAll(*pad);  // whatever SDL did or did not send on the way out, no figure keeps walking
   Sdl().GameControllerClose(pad->controller);
+  if (pad->wakeFile >= 0) ::close(pad->wakeFile);
   pads_.erase(pads_.begin() + (pad - pads_.data()));
   FillFreePlayers();
   Emit(PadEvent::Changed());
@@ -176,6 +247,8 @@ void PadHub::ReleaseAll(Pad& pad) {
 
 void PadHub::Poll() {
   if (!started_) return;
+  // This poll's pumping of SDL stops any buzz whose time is up.
+  if (rumbleUntilMs_ >= 0 && NowMs() >= rumbleUntilMs_) rumbleUntilMs_ = -1;
   SDL_Event event;
   // The hub is the one reader of SDL's queue: sound never looks at it. Everything else that
   // lands there (joystick twins of the controller events, audio devices) is dropped here so the
@@ -300,7 +373,9 @@ void PadHub::RepressHeld() {
 bool PadHub::Rumble(int player, uint16_t strength, uint32_t milliseconds) {
   const Pad* pad = PadOf(player);
   if (!pad) return false;
-  return Sdl().GameControllerRumble(pad->controller, strength, strength, milliseconds) == 0;
+  if (Sdl().GameControllerRumble(pad->controller, strength, strength, milliseconds) != 0) return false;
+  rumbleUntilMs_ = std::max(rumbleUntilMs_, NowMs() + int64_t(milliseconds));
+  return true;
 }
 
 // Events are handed out only once the hub's own state is settled, so a sink that calls back into

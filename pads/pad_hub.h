@@ -101,6 +101,23 @@ class PadHub {
 
   // A short buzz on the player's pad; false when there is no pad or it cannot rumble.
   bool Rumble(int player, uint16_t strength = 0xC000, uint32_t milliseconds = 250);
+  // SDL stops a buzz at the first poll after its time is up: until then the pads want polling.
+  bool RumbleRunning() const { return rumbleUntilMs_ >= 0; }
+
+  // Files that turn readable when a pad has something new: each pad's own input device opened
+  // a second time, read by the hub alone. A game that watches them need not look at those pads
+  // on a timer, only poll when one turns readable (SDL still reads the device on its own). Pads
+  // without one (pads SDL reads through a raw HID channel, which reports many times a second
+  // whether anything changed or not, and SDL's virtual pads) still need a timer.
+  std::vector<int> WakeFiles() const;
+  bool EveryPadWakes() const;
+  // Reads away what made the file readable. When the device has gone (or the file fails), the
+  // file is closed and its pad is polled like one without: false then.
+  bool Woken(int file);
+  // Virtual pads have no device; whoever drives them may give each a file of its own, which the
+  // hub duplicates. The function gets SDL's instance id and answers -1 for none.
+  using VirtualWakeFiles = std::function<int(int32_t instance)>;
+  static void SetVirtualWakeFiles(VirtualWakeFiles files);
 
  private:
   struct Pad {
@@ -112,6 +129,7 @@ class PadHub {
     int32_t stickX = 0, stickY = 0;
     bool stickMoved = false;                    // the stick has moved since it was last turned into controls
     std::array<bool, kControlCount> pressed{};  // presses sent to the player and not yet released
+    int wakeFile = -1;                          // see WakeFiles; -1: none
   };
 
   void OpenPad(int deviceIndex);
@@ -133,6 +151,7 @@ class PadHub {
   std::vector<Pad> pads_;  // in order of appearance
   std::vector<PadEvent> pending_;
   bool delivering_ = false;
+  int64_t rumbleUntilMs_ = -1;  // SDL's clock; -1: no buzz waiting to be stopped
 };
 
 }  // namespace zemblox

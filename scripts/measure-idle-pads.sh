@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # What the pads cost the real game left idle in its menu: the game with no pad, the game with one
-# (virtual) pad plugged in, and, as the baseline of the same run, a build of the game without
-# pads given as the second argument. Each mode runs its own game under one private Xvfb, waits
+# (virtual) pad plugged in that wakes the game when it changes, as a pad's event device does
+# (pad), the same pad without that, looked at on the timer (polledpad), and, as the baseline of
+# the same run, a build of the game without pads given as the second argument. Each mode runs its own game under one private Xvfb, waits
 # for the menu and a quiet moment, then counts the CPU time of all the game's threads (the
 # scheduler's nanoseconds) over the span. Modes are interleaved in every round; medians printed.
 # Usage: scripts/measure-idle-pads.sh BUILD_DIR [BASELINE_BINARY] [rounds] [seconds]
@@ -28,7 +29,7 @@ run() {
   local win; win=$(window_by_name "Zemblox v.1.2")
   wait_for 10 pixel_is "$win" 155 120 "$FRAME_RED" || fail "no menu ($mode)"
   focus "$win"
-  if [ "$mode" = pad ]; then
+  if [ "$mode" != nopad ] && [ "$mode" != baseline ]; then
     echo plug >"$PIPE"
     wait_for 5 grep -q "virtual pad: taken" "$E2E_TMP/game.log" || fail "the game did not take the pad"
   fi
@@ -49,10 +50,11 @@ for ((r = 1; r <= ROUNDS; r++)); do
   [ -n "$BASELINE" ] && run baseline "$BASELINE" >>"$OUT"
   run nopad "$PADGAME" >>"$OUT"
   run pad "$PADGAME" ZEMBLOX_E2E_PAD_PIPE="$PIPE" >>"$OUT"
+  run polledpad "$PADGAME" ZEMBLOX_E2E_PAD_PIPE="$PIPE" ZEMBLOX_E2E_PAD_NO_WAKE=1 >>"$OUT"
 done
 echo "$(nproc) cores, $ROUNDS rounds of $SPAN s, $(date -u '+%Y-%m-%d %H:%M UTC'); load: $(cut -d' ' -f1-3 /proc/loadavg)"
 printf '%-9s %14s %s\n' mode "core % median" "(every round)"
-for mode in baseline nopad pad; do
+for mode in baseline nopad pad polledpad; do
   grep -q "^$mode " "$OUT" || continue
   all=$(awk -v m="$mode" '$1 == m {print $2}' "$OUT" | sort -g | tr '\n' ' ')
   median=$(awk -v m="$mode" '$1 == m {print $2}' "$OUT" | sort -g | awk '{a[NR] = $1} END {print a[int((NR + 1) / 2)]}')

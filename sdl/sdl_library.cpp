@@ -46,6 +46,8 @@ const SdlLibrary& Sdl() {
     get(s.GameControllerGetAxis, "SDL_GameControllerGetAxis");
     get(s.GameControllerRumble, "SDL_GameControllerRumble");
     get(s.GameControllerAddMappingsFromRW, "SDL_GameControllerAddMappingsFromRW");
+    s.GameControllerPath =
+        reinterpret_cast<decltype(s.GameControllerPath)>(::dlsym(handle, "SDL_GameControllerPath"));
     s.loaded = all;
     return s;
   }();

@@ -42,6 +42,8 @@ struct SdlLibrary {
   decltype(&::SDL_GameControllerGetAxis) GameControllerGetAxis = nullptr;
   decltype(&::SDL_GameControllerRumble) GameControllerRumble = nullptr;
   decltype(&::SDL_GameControllerAddMappingsFromRW) GameControllerAddMappingsFromRW = nullptr;
+  // Newer than the rest (SDL 2.24): may be missing, and nothing else depends on it.
+  decltype(&::SDL_GameControllerPath) GameControllerPath = nullptr;
 
   // Every function above was found. When not, none may be called: no sound and no pads, as on a
   // machine without SDL.

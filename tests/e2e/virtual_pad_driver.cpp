@@ -7,6 +7,9 @@
 // The pipe's path comes from ZEMBLOX_E2E_PAD_PIPE; without it the build is the plain game. Each
 // rumble the game asks of the pad is written to stderr as "virtual pad: rumble LOW HIGH", and a
 // plugged pad that the game has opened as "virtual pad: taken" (or else "virtual pad: not taken").
+// Like a real pad's device file, the virtual pad has a file that turns readable whenever the
+// driver changes it (a pipe, handed to the game's pad hub), so the game wakes for it as it would
+// for a real one; ZEMBLOX_E2E_PAD_NO_WAKE=1 leaves that out, as for a pad that must be polled.
 #include <SDL.h>
 #include <fcntl.h>
 #include <unistd.h>
@@ -17,6 +20,8 @@
 #include <sstream>
 #include <string>
 #include <thread>
+
+#include "pads/pad_hub.h"
 
 namespace {
 
@@ -37,6 +42,10 @@ class PipePad {
     if (SDL_InitSubSystem(SDL_INIT_JOYSTICK) != 0) {
       std::fprintf(stderr, "virtual pad: %s\n", SDL_GetError());
       return;
+    }
+    const char* noWake = std::getenv("ZEMBLOX_E2E_PAD_NO_WAKE");
+    if (!(noWake && *noWake == '1') && pipe2(wake_, O_NONBLOCK | O_CLOEXEC) == 0) {
+      zemblox::PadHub::SetVirtualWakeFiles([this](int32_t) { return wake_[0]; });  // one pad at most
     }
     std::thread([this] { Run(); }).detach();
   }
@@ -79,6 +88,7 @@ class PipePad {
       in >> name >> down;
       if (const auto it = kButtons.find(name); it != kButtons.end()) {
         SDL_JoystickSetVirtualButton(joystick_, it->second, Uint8(down ? 1 : 0));
+        Wake();
         Await([&] { return SDL_JoystickGetButton(joystick_, it->second) == (down ? 1 : 0); });
       }
     } else if (verb == "stick" && joystick_) {
@@ -86,12 +96,17 @@ class PipePad {
       in >> x >> y;
       SDL_JoystickSetVirtualAxis(joystick_, SDL_CONTROLLER_AXIS_LEFTX, Sint16(x));
       SDL_JoystickSetVirtualAxis(joystick_, SDL_CONTROLLER_AXIS_LEFTY, Sint16(y));
+      Wake();
       Await([&] {
         return SDL_JoystickGetAxis(joystick_, SDL_CONTROLLER_AXIS_LEFTX) == Sint16(x) &&
                SDL_JoystickGetAxis(joystick_, SDL_CONTROLLER_AXIS_LEFTY) == Sint16(y);
       });
     }
     std::fprintf(stderr, "virtual pad: %s\n", line.c_str());
+  }
+
+  void Wake() {
+    if (wake_[1] >= 0) (void)!write(wake_[1], "!", 1);
   }
 
   // A virtual pad's state reaches the game at the game's next poll: a press and a release set
@@ -150,6 +165,7 @@ class PipePad {
   }
 
   int fd_ = -1;
+  int wake_[2] = {-1, -1};
   SDL_Joystick* joystick_ = nullptr;
   SDL_JoystickID id_ = -1;
 };

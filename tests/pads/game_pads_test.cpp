@@ -4,7 +4,9 @@
 #include "pads/game_pads.h"
 
 #include <SDL.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <memory>
@@ -306,18 +308,33 @@ TEST_F(GamePadsTest, NothingWhileTheWindowIsInactive) {
   EXPECT_FALSE(rig.machine.battle().players[0].holdRight);
 }
 
-// Outside a round the pads are polled often only while there is a pad and the window is in front.
-TEST_F(GamePadsTest, PollingIsQuickOnlyWithAPadAndTheWindowInFront) {
+// Outside a round the pads are polled often only while a pad that cannot wake the game is there
+// and the window is in front, or while a buzz waits to be stopped.
+TEST_F(GamePadsTest, PollingIsQuickOnlyWhenAPadMustBeLookedAt) {
   struct Case {
-    bool pad, active;
+    bool pad, wakes, active, rumble;
     int interval;
   };
-  const Case cases[] = {{false, false, 1000}, {false, true, 1000}, {true, false, 1000}, {true, true, 100}};
+  const Case cases[] = {
+      {false, false, false, false, 1000}, {false, false, true, false, 1000},
+      {true, false, false, false, 1000},  {true, false, true, false, 100},
+      {true, true, true, false, 1000},    {true, true, true, true, 100},
+      {true, true, false, true, 100},
+  };
+  int pipe[2];
+  ASSERT_EQ(::pipe2(pipe, O_NONBLOCK | O_CLOEXEC), 0);
   for (const Case& c : cases) {
+    PadHub::SetVirtualWakeFiles(c.wakes ? PadHub::VirtualWakeFiles([&](int32_t) { return pipe[0]; })
+                                        : nullptr);
     std::unique_ptr<VirtualPad> pad = c.pad ? std::make_unique<VirtualPad>("Pad") : nullptr;
     Rig rig(c.active ? Rig::Active : Rig::Inactive);
-    EXPECT_EQ(rig.pads->IdleIntervalMs(), c.interval) << "pad " << c.pad << ", active " << c.active;
+    if (c.rumble) ASSERT_TRUE(rig.pads->hub().Rumble(0, 0x8000, 60000));
+    EXPECT_EQ(rig.pads->IdleIntervalMs(), c.interval)
+        << "pad " << c.pad << ", wakes " << c.wakes << ", active " << c.active << ", rumble " << c.rumble;
   }
+  PadHub::SetVirtualWakeFiles({});
+  ::close(pipe[0]);
+  ::close(pipe[1]);
 }
 
 // A player who dies feels it on their own pad, once.

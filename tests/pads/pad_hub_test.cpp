@@ -3,7 +3,10 @@
 #include "pads/pad_hub.h"
 
 #include <SDL.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -295,7 +298,9 @@ TEST_F(PadHubTest, RepressHeldGivesDirectionsAgainButNoBomb) {
 TEST_F(PadHubTest, RumbleReachesThePlayersPadAndStops) {
   VirtualPad first("First"), second("Second");
   Start();
+  EXPECT_FALSE(hub->RumbleRunning());
   EXPECT_TRUE(hub->Rumble(1, 0x8000, 20));
+  EXPECT_TRUE(hub->RumbleRunning());
   EXPECT_TRUE(first.rumbles.empty());
   ASSERT_EQ(second.rumbles.size(), 1u);
   EXPECT_EQ(second.rumbles[0], std::make_pair(uint16_t(0x8000), uint16_t(0x8000)));
@@ -308,10 +313,81 @@ TEST_F(PadHubTest, RumbleReachesThePlayersPadAndStops) {
   }
   ASSERT_EQ(second.rumbles.size(), 2u);
   EXPECT_EQ(second.rumbles[1], std::make_pair(uint16_t(0), uint16_t(0)));
+  // The hub knew a poll was still owed until then, and knows it is done.
+  EXPECT_FALSE(hub->RumbleRunning());
 
   second.Unplug();
   Poll();
   EXPECT_FALSE(hub->Rumble(1));
+}
+
+// A pad whose driver hands the hub a file: the file wakes the game, and the hub reads away what
+// woke it; once the file fails the pad goes back to the timer. A pad without one always needs it.
+TEST_F(PadHubTest, WakeFilesTellWhenAPadHasNews) {
+  int pipe[2];
+  ASSERT_EQ(::pipe2(pipe, O_NONBLOCK | O_CLOEXEC), 0);
+  PadHub::SetVirtualWakeFiles([&](int32_t) { return pipe[0]; });
+  struct Forget {
+    ~Forget() { PadHub::SetVirtualWakeFiles({}); }
+  } forget;
+  const auto readable = [](int file) {
+    pollfd p{file, POLLIN, 0};
+    return ::poll(&p, 1, 0) == 1;
+  };
+
+  Start();
+  EXPECT_TRUE(hub->EveryPadWakes());  // no pad: nothing to look at
+  VirtualPad pad("Woken");
+  Poll();
+  const std::vector<int> files = hub->WakeFiles();
+  ASSERT_EQ(files.size(), 1u);
+  EXPECT_NE(files[0], pipe[0]);  // the hub's own copy
+  EXPECT_TRUE(hub->EveryPadWakes());
+  EXPECT_FALSE(readable(files[0]));
+
+  ASSERT_EQ(::write(pipe[1], "!!!", 3), 3);
+  ASSERT_TRUE(readable(files[0]));
+  EXPECT_TRUE(hub->Woken(files[0]));
+  EXPECT_FALSE(readable(files[0]));
+  EXPECT_EQ(hub->WakeFiles(), files);
+
+  // The writing end gone, as a device pulled out: the file is closed and the pad needs the timer.
+  ::close(pipe[1]);
+  EXPECT_FALSE(hub->Woken(files[0]));
+  EXPECT_TRUE(hub->WakeFiles().empty());
+  EXPECT_FALSE(hub->EveryPadWakes());
+  EXPECT_EQ(::fcntl(files[0], F_GETFD), -1);
+  ::close(pipe[0]);
+
+  // A pad that gets no file at all.
+  PadHub::SetVirtualWakeFiles({});
+  VirtualPad other("Unwoken");
+  Poll();
+  EXPECT_EQ(hub->ConnectedPads(), 2);
+  EXPECT_TRUE(hub->WakeFiles().empty());
+  EXPECT_FALSE(hub->EveryPadWakes());
+}
+
+// Unplugging closes the hub's copy of the pad's file.
+TEST_F(PadHubTest, UnplugClosesThePadsWakeFile) {
+  int pipe[2];
+  ASSERT_EQ(::pipe2(pipe, O_NONBLOCK | O_CLOEXEC), 0);
+  PadHub::SetVirtualWakeFiles([&](int32_t) { return pipe[0]; });
+  Start();
+  {
+    VirtualPad pad("Short-lived");
+    Poll();
+    ASSERT_EQ(hub->WakeFiles().size(), 1u);
+    const int file = hub->WakeFiles()[0];
+    pad.Unplug();
+    Poll();
+    EXPECT_EQ(hub->ConnectedPads(), 0);
+    EXPECT_TRUE(hub->WakeFiles().empty());
+    EXPECT_EQ(::fcntl(file, F_GETFD), -1);
+  }
+  PadHub::SetVirtualWakeFiles({});
+  ::close(pipe[0]);
+  ::close(pipe[1]);
 }
 
 // What SDL makes of the odd stick below: a virtual device, our vendor and product, its name's
