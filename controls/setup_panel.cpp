@@ -108,15 +108,22 @@ void SetupPanel::SetCaptions(const KeyCaptions& captions) {
 }
 
 void SetupPanel::SetPadNames(const QString& player1, const QString& player2) {
-  const auto show = [](QLabel* label, const QString& name) {
+  padNames_ = {player1, player2};
+  PadName1->setToolTip(player1);
+  PadName2->setToolTip(player2);
+  SwapPads->setEnabled(!player1.isEmpty() || !player2.isEmpty());
+  // Fitting a name measures text, which needs the fonts: a hidden panel does it when shown.
+  if (isVisible()) FitPadNames();
+}
+
+void SetupPanel::FitPadNames() {
+  const auto fit = [](QLabel* label, const QString& name) {
     const QString text = name.isEmpty() ? QStringLiteral("—") : name;
     // A long name is cut short rather than spilled under the other player's column.
     label->setText(label->fontMetrics().elidedText(text, Qt::ElideRight, label->width()));
-    label->setToolTip(name);
   };
-  show(PadName1, player1);
-  show(PadName2, player2);
-  SwapPads->setEnabled(!player1.isEmpty() || !player2.isEmpty());
+  fit(PadName1, padNames_[0]);
+  fit(PadName2, padNames_[1]);
 }
 
 void SetupPanel::ReadMini(const QString& path) {
@@ -125,9 +132,7 @@ void SetupPanel::ReadMini(const QString& path) {
   SetCaptions(captions);
 }
 
-void SetupPanel::WriteMini(const QString& path) const {
-  zemblox::WriteMini(path, keys_, Captions());
-}
+void SetupPanel::WriteMini(const QString& path) const { zemblox::WriteMini(path, keys_, Captions()); }
 
 void SetupPanel::SpeedButtonClick(int row) {
   QPushButton* button = SpeedButtons[static_cast<size_t>(row)];
@@ -159,18 +164,21 @@ void SetupPanel::keyReleaseEvent(QKeyEvent* event) { event->accept(); }
 void SetupPanel::showEvent(QShowEvent* event) {
   QFrame::showEvent(event);
   FitHeadings();
+  FitPadNames();
   Button1->setFocus(Qt::OtherFocusReason);
 }
 
 void SetupPanel::hideEvent(QHideEvent* event) {
   // Give the keyboard back to the main window itself, not to whatever widget Qt would pick next.
-  if (QWidget* w = window(); w != this && isAncestorOf(w->focusWidget()))
-    w->setFocus(Qt::OtherFocusReason);
+  if (QWidget* w = window(); w != this && isAncestorOf(w->focusWidget())) w->setFocus(Qt::OtherFocusReason);
   QFrame::hideEvent(event);
 }
 
 void SetupPanel::changeEvent(QEvent* event) {
-  if (event->type() == QEvent::FontChange && isVisible()) FitHeadings();
+  if (event->type() == QEvent::FontChange && isVisible()) {
+    FitHeadings();
+    FitPadNames();
+  }
   QFrame::changeEvent(event);
 }
 

@@ -65,8 +65,10 @@ class SetupPanel : public QFrame {
   // Rebinding one key through the capture dialog fOko; key button n is row n - 1.
   void SpeedButtonClick(int row);
   void FitHeadings();
+  void FitPadNames();
 
   KeyBindings& keys_;
+  std::array<QString, 2> padNames_;  // as given; the labels show them fitted to their columns
 };
 
 }  // namespace zemblox

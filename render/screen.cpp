@@ -48,20 +48,29 @@ QFont TextFont() {
 // quarter of the memory. A picture with more colours stays as it is.
 QImage Compact(const QImage& picture) {
   if (picture.format() != QImage::Format_RGB32) return picture;
+  // Pictures are painted in runs of one colour: the last colour seen answers most pixels, and
+  // the short table the rest.
   QList<QRgb> table;
-  QHash<QRgb, int> index;
   QImage out(picture.size(), QImage::Format_Indexed8);
+  QRgb last = 0;
+  uchar lastIndex = 0;
+  bool any = false;
   for (int y = 0; y < picture.height(); ++y) {
     const auto* in = reinterpret_cast<const QRgb*>(picture.constScanLine(y));
     uchar* line = out.scanLine(y);
     for (int x = 0; x < picture.width(); ++x) {
-      auto it = index.constFind(in[x]);
-      if (it == index.constEnd()) {
-        if (table.size() == 256) return picture;
-        it = index.insert(in[x], int(table.size()));
-        table.append(in[x]);
+      if (!any || in[x] != last) {
+        qsizetype i = table.indexOf(in[x]);
+        if (i < 0) {
+          if (table.size() == 256) return picture;
+          i = table.size();
+          table.append(in[x]);
+        }
+        last = in[x];
+        lastIndex = uchar(i);
+        any = true;
       }
-      line[x] = uchar(it.value());
+      line[x] = lastIndex;
     }
   }
   out.setColorTable(table);
@@ -77,6 +86,13 @@ QImage WhitePicture(int w, int h) {
 }  // namespace
 
 Screen::Screen(PictureSource source) : source_(std::move(source)), font_(TextFont()) {
+  backBuffer_ = WhitePicture(kBackBufferSize, kBackBufferSize);
+  windowImage_ = WhitePicture(kWindowWidth, kWindowHeight);
+  clockString_.reserve(clockText_.size());
+}
+
+void Screen::ReadPictures() const {
+  picturesRead_ = true;
   const auto load = [this](const char* name) {
     return source_ ? source_(QString::fromLatin1(name)) : QImage();
   };
@@ -87,7 +103,6 @@ Screen::Screen(PictureSource source) : source_(std::move(source)), font_(TextFon
   pic_.shapka = load("shapka");
   pic_.kubok = load("kubok");
   pic_.kubokMaska = load("kubokMaska");
-  bannerBitmap_ = QImage();  // filled on demand with pausa or winRaund
   pic_.bomber1 = load("bomber1");
   pic_.bomber1mask = load("bomber1mask");
   pic_.bomber2 = load("bomber2");
@@ -104,10 +119,6 @@ Screen::Screen(PictureSource source) : source_(std::move(source)), font_(TextFon
   pic_.b1boomMask = load("b1boomMask");
   pic_.b2boom = load("b2boom");
   pic_.b2boomMask = load("b2boomMask");
-
-  backBuffer_ = WhitePicture(kBackBufferSize, kBackBufferSize);
-  windowImage_ = WhitePicture(kWindowWidth, kWindowHeight);
-  clockString_.reserve(clockText_.size());
 }
 
 void Screen::Present(const QRegion& region) {
@@ -123,18 +134,18 @@ QRegion Screen::CopyArenaToWindow() {
 }
 
 void Screen::DrawHeader(const BattleState& battle) {
-  CopyRect(windowImage_, 0, 0, pic_.shapka, 0, 0, kWindowWidth, kStripH, RasterOp::Copy);
+  CopyRect(windowImage_, 0, 0, pic().shapka, 0, 0, kWindowWidth, kStripH, RasterOp::Copy);
   clockOnWindow_ = false;
 
   // Trophies beyond the window's edge could not be seen anyway; the bound only keeps a
   // nonsense score from looping for ever.
   const int maxTrophies = kWindowWidth / 20 + 1;
-  MaskedDraw(windowImage_, 4, 4, pic_.bomber1, pic_.bomber1mask, 0, 0, kWalkW, kWalkH);
+  MaskedDraw(windowImage_, 4, 4, pic().bomber1, pic().bomber1mask, 0, 0, kWalkW, kWalkH);
   for (int k = 0; k < std::min<int32_t>(battle.players[0].wins, maxTrophies); ++k)
-    MaskedDraw(windowImage_, 24 + 20 * k, 5, pic_.kubok, pic_.kubokMaska, 0, 0, kTrophyW, kTrophyH);
-  MaskedDraw(windowImage_, 283, 4, pic_.bomber2, pic_.bomber2mask, 0, 0, kWalkW, kWalkH);
+    MaskedDraw(windowImage_, 24 + 20 * k, 5, pic().kubok, pic().kubokMaska, 0, 0, kTrophyW, kTrophyH);
+  MaskedDraw(windowImage_, 283, 4, pic().bomber2, pic().bomber2mask, 0, 0, kWalkW, kWalkH);
   for (int k = 0; k < std::min<int32_t>(battle.players[1].wins, maxTrophies); ++k)
-    MaskedDraw(windowImage_, 263 - 20 * k, 5, pic_.kubok, pic_.kubokMaska, 0, 0, kTrophyW, kTrophyH);
+    MaskedDraw(windowImage_, 263 - 20 * k, 5, pic().kubok, pic().kubokMaska, 0, 0, kTrophyW, kTrophyH);
 
   Present(kHeaderRect);
 }
@@ -161,23 +172,24 @@ void Screen::DrawTile(int r, int c, const TileLook& look) {
   const int x = kTile * c, y = kTile * r;
   switch (look.code) {
     case CellBlock:
-      CopyRect(backBuffer_, x, y, pic_.block, 0, 0, kTile, kTile, RasterOp::Copy);
+      CopyRect(backBuffer_, x, y, pic().block, 0, 0, kTile, kTile, RasterOp::Copy);
       break;
     case CellBrick:
-      CopyRect(backBuffer_, x, y, pic_.kirpich, 0, 0, kTile, kTile, RasterOp::Copy);
+      CopyRect(backBuffer_, x, y, pic().kirpich, 0, 0, kTile, kTile, RasterOp::Copy);
       break;
     case CellBomb:
-      MaskedDraw(backBuffer_, x, y, pic_.bomba, pic_.bombamask, Px(int64_t{kTile} * look.u), 0, kTile, kTile);
+      MaskedDraw(backBuffer_, x, y, pic().bomba, pic().bombamask, Px(int64_t{kTile} * look.u), 0, kTile,
+                 kTile);
       break;
     case CellFire:
-      CopyRect(backBuffer_, x, y, pic_.fire, Px(int64_t{kTile} * look.u), Px(int64_t{kTile} * look.v), kTile, kTile,
-               RasterOp::Copy);
+      CopyRect(backBuffer_, x, y, pic().fire, Px(int64_t{kTile} * look.u), Px(int64_t{kTile} * look.v), kTile,
+               kTile, RasterOp::Copy);
       break;
     case CellBonusBomb:
-      CopyRect(backBuffer_, x, y, pic_.bonusB, Px(int64_t{kTile} * look.u), 0, kTile, kTile, RasterOp::Copy);
+      CopyRect(backBuffer_, x, y, pic().bonusB, Px(int64_t{kTile} * look.u), 0, kTile, kTile, RasterOp::Copy);
       break;
     case CellBonusFire:
-      CopyRect(backBuffer_, x, y, pic_.bonusF, Px(int64_t{kTile} * look.u), 0, kTile, kTile, RasterOp::Copy);
+      CopyRect(backBuffer_, x, y, pic().bonusF, Px(int64_t{kTile} * look.u), 0, kTile, kTile, RasterOp::Copy);
       break;
     default:
       break;
@@ -187,7 +199,7 @@ void Screen::DrawTile(int r, int c, const TileLook& look) {
 void Screen::SpritesOf(const BattleState& battle, std::vector<Sprite>& out) const {
   out.clear();
   // Player 2 over player 1, and the death bursts over both.
-  const QImage* walk[2][2] = {{&pic_.bomber1, &pic_.bomber1mask}, {&pic_.bomber2, &pic_.bomber2mask}};
+  const QImage* walk[2][2] = {{&pic().bomber1, &pic().bomber1mask}, {&pic().bomber2, &pic().bomber2mask}};
   for (int i = 0; i < 2; ++i) {
     const Player& p = battle.players[i];
     if (!p.alive) continue;
@@ -197,12 +209,13 @@ void Screen::SpritesOf(const BattleState& battle, std::vector<Sprite>& out) cons
     out.push_back({walk[i][0], walk[i][1], QRect(Px(int64_t{p.x} - 9), Px(int64_t{p.y} - 15), kWalkW, kWalkH),
                    QPoint(Px(int64_t{kWalkW} * frame), Px(int64_t{kWalkH} * p.facing))});
   }
-  const QImage* death[2][2] = {{&pic_.b1boom, &pic_.b1boomMask}, {&pic_.b2boom, &pic_.b2boomMask}};
+  const QImage* death[2][2] = {{&pic().b1boom, &pic().b1boomMask}, {&pic().b2boom, &pic().b2boomMask}};
   for (int i = 0; i < 2; ++i) {
     const Player& p = battle.players[i];
     // The tick has already counted dying down for this frame: 11 shows the first frame.
     if (p.dying < 0 || p.dying >= kDeathFrames) continue;
-    out.push_back({death[i][0], death[i][1], QRect(Px(int64_t{p.x} - 10), Px(int64_t{p.y} - 15), kDeathW, kDeathH),
+    out.push_back({death[i][0], death[i][1],
+                   QRect(Px(int64_t{p.x} - 10), Px(int64_t{p.y} - 15), kDeathW, kDeathH),
                    QPoint(kDeathW * (kDeathFrames - 1 - p.dying), 0)});
   }
 }
@@ -221,7 +234,7 @@ void Screen::DrawFrame(const BattleState& battle) {
 
   std::array<std::array<bool, kGridSize>, kGridSize> dirty{};
   if (whole) {
-    CopyRect(backBuffer_, 0, 0, pic_.fon, 0, 0, kBackgroundSize, kBackgroundSize, RasterOp::Copy);
+    CopyRect(backBuffer_, 0, 0, pic().fon, 0, 0, kBackgroundSize, kBackgroundSize, RasterOp::Copy);
   } else {
     for (const auto* list : {&spritesBefore_, &spritesNow_}) {
       for (const Sprite& sprite : *list) {
@@ -237,15 +250,16 @@ void Screen::DrawFrame(const BattleState& battle) {
       if (!whole) {
         if (look != composed_[r][c]) dirty[r][c] = true;
         if (!dirty[r][c]) continue;
-        CopyRect(backBuffer_, kTile * c, kTile * r, pic_.fon, kTile * c, kTile * r, kTile, kTile, RasterOp::Copy);
+        CopyRect(backBuffer_, kTile * c, kTile * r, pic().fon, kTile * c, kTile * r, kTile, kTile,
+                 RasterOp::Copy);
       }
       DrawTile(r, c, look);
       composed_[r][c] = look;
     }
   }
   for (const Sprite& sprite : spritesNow_) {
-    MaskedDraw(backBuffer_, sprite.target.x(), sprite.target.y(), *sprite.picture, *sprite.mask, sprite.source.x(),
-               sprite.source.y(), sprite.target.width(), sprite.target.height());
+    MaskedDraw(backBuffer_, sprite.target.x(), sprite.target.y(), *sprite.picture, *sprite.mask,
+               sprite.source.x(), sprite.source.y(), sprite.target.width(), sprite.target.height());
   }
   composedValid_ = true;
   composedLast_ = last;
@@ -339,7 +353,8 @@ QRect Screen::DrawText(int x, int y, const QString& text) {
   const QRect changed = QRect(x, y, box.width(), box.height()).intersected(kWholeWindow);
   if (changed.intersects(QRect(kClockX, kClockY, clockBox_.width(), clockBox_.height())))
     clockOnWindow_ = false;
-  if (changed.intersects(kArenaRect)) composedValid_ = false;  // the arena on the window is no longer the frame
+  if (changed.intersects(kArenaRect))
+    composedValid_ = false;  // the arena on the window is no longer the frame
   return changed;
 }
 
@@ -359,15 +374,16 @@ void Screen::DrawPauseBanner() {
 }
 
 void Screen::Menuha(MenuPicture picture, int32_t menuItem) {
-  const QImage screen = ToScreenFormat(picture == MenuPicture::Menu ? pic_.MENU : pic_.help);
+  const QImage screen = ToScreenFormat(picture == MenuPicture::Menu ? pic().MENU : pic().help);
   CopyRect(backBuffer_, 0, 0, screen, 0, 0, kWindowWidth, kWindowHeight, RasterOp::Copy);
   composedValid_ = false;
-  MaskedDraw(backBuffer_, 101, Px(90 + 30 * int64_t{menuItem}), pic_.menuramka, pic_.menuramkamaska, 0, 0,
+  MaskedDraw(backBuffer_, 101, Px(90 + 30 * int64_t{menuItem}), pic().menuramka, pic().menuramkamaska, 0, 0,
              kMenuFrameW, kMenuFrameH);
   // Every menu carries its notes, the first one too: what lies under a battle's bottom strip
   // must not depend on when the fonts were looked up.
   DrawFooterNotes(backBuffer_);
-  const QRegion changed = CopyChangedCells(windowImage_, 0, 0, backBuffer_, 0, 0, kWindowWidth, kWindowHeight, kTile);
+  const QRegion changed =
+      CopyChangedCells(windowImage_, 0, 0, backBuffer_, 0, 0, kWindowWidth, kWindowHeight, kTile);
   clockOnWindow_ = false;
   Present(changed);
 }

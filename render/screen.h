@@ -11,8 +11,8 @@
 #include <array>
 #include <cstdint>
 #include <functional>
-#include <vector>
 #include <optional>
+#include <vector>
 
 #include "battle/battle.h"
 #include "render/menu_picture.h"
@@ -104,6 +104,13 @@ class Screen {
     QPoint source;
   };
 
+  // The pictures, read at their first use rather than when the screen is made: the window can
+  // then be on screen before they are.
+  const Pictures& pic() const {
+    if (!picturesRead_) ReadPictures();
+    return pic_;
+  }
+  void ReadPictures() const;
   void Present(const QRegion& region);
   TileLook LookOf(const BattleState& battle, int r, int c) const;
   void DrawTile(int r, int c, const TileLook& look);
@@ -119,7 +126,8 @@ class Screen {
   void DrawFooterNotes(QImage& target) const;
 
   PictureSource source_;
-  Pictures pic_;
+  mutable Pictures pic_;
+  mutable bool picturesRead_ = false;
   QImage bannerBitmap_;
   QImage backBuffer_;
   QImage windowImage_;

@@ -131,6 +131,26 @@ void BM_DrawFrameNewSecond(benchmark::State& state) {
 }
 BENCHMARK(BM_DrawFrameNewSecond);
 
+// What the game does before its first picture: every picture read from the built-in files and
+// made ready to draw, and the menu drawn. Beside it, the bare reading of one full-window picture.
+void BM_ScreenFirstMenu(benchmark::State& state) {
+  for (auto _ : state) {
+    Screen screen(Pictures());
+    screen.Menuha(MenuPicture::Menu, 1);
+    benchmark::DoNotOptimize(screen.windowImage().constBits());
+  }
+}
+BENCHMARK(BM_ScreenFirstMenu)->Unit(benchmark::kMillisecond);
+
+void BM_ReadOneWindowPicture(benchmark::State& state) {
+  const PictureSource source = Pictures();
+  for (auto _ : state) {
+    QImage menu = source(QStringLiteral("MENU"));
+    benchmark::DoNotOptimize(menu.constBits());
+  }
+}
+BENCHMARK(BM_ReadOneWindowPicture)->Unit(benchmark::kMillisecond);
+
 // The baseline: memcpy of as many bytes as a frame writes.
 void BM_PlainCopy(benchmark::State& state) {
   const size_t bytes = FrameBytes(Shared().battle);

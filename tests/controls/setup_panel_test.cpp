@@ -136,10 +136,12 @@ TEST_F(SetupPanelTest, LayoutTextsAndFonts) {
     auto* w = panel_->findChild<QWidget*>(item.name);
     ASSERT_TRUE(w) << item.name;
     const QRect g = w->geometry();
-    if (item.rect.width() > 0) EXPECT_EQ(g, item.rect) << item.name;
-    else EXPECT_TRUE(g.topLeft() == item.rect.topLeft() && g.width() > 20 && g.height() > 8) << item.name;
-    const QString text = qobject_cast<QLabel*>(w) ? qobject_cast<QLabel*>(w)->text()
-                                                  : qobject_cast<QPushButton*>(w)->text();
+    if (item.rect.width() > 0)
+      EXPECT_EQ(g, item.rect) << item.name;
+    else
+      EXPECT_TRUE(g.topLeft() == item.rect.topLeft() && g.width() > 20 && g.height() > 8) << item.name;
+    const QString text =
+        qobject_cast<QLabel*>(w) ? qobject_cast<QLabel*>(w)->text() : qobject_cast<QPushButton*>(w)->text();
     EXPECT_EQ(text, QString::fromUtf8(item.text)) << item.name;
   }
   EXPECT_EQ(panel_->Label9->font().pixelSize(), 20);
@@ -152,8 +154,8 @@ TEST_F(SetupPanelTest, LayoutTextsAndFonts) {
   EXPECT_EQ(fOko->windowTitle(), "Выбор клавиши");
   EXPECT_EQ(fOko->minimumSize(), QSize(265, 60));
   EXPECT_EQ(fOko->maximumSize(), QSize(265, 60));
-  EXPECT_FALSE(fOko->windowFlags() & (Qt::WindowCloseButtonHint | Qt::WindowSystemMenuHint |
-                                      Qt::WindowMinMaxButtonsHint));
+  EXPECT_FALSE(fOko->windowFlags() &
+               (Qt::WindowCloseButtonHint | Qt::WindowSystemMenuHint | Qt::WindowMinMaxButtonsHint));
   EXPECT_EQ(fOko->Label1->geometry(), QRect(24, 8, 221, 20));
   EXPECT_EQ(fOko->Label1->text(), "Нажмите нужную клавишу");
   EXPECT_EQ(fOko->Label2->geometry(), QRect(32, 32, 204, 20));
@@ -216,6 +218,15 @@ TEST_F(SetupPanelTest, ThePadsLineCoversNothingAndShowsEachPlayersPad) {
     check(panel_->PadName2, c.two, c.shownTwo);
     EXPECT_EQ(panel_->SwapPads->isEnabled(), c.swap) << c.one.toStdString() << "/" << c.two.toStdString();
   }
+
+  // Names that come while the panel is hidden are fitted when it shows again.
+  panel_->hide();
+  panel_->SetPadNames(longName, QString());
+  panel_->show();
+  EXPECT_NE(panel_->PadName1->text(), longName);
+  EXPECT_TRUE(longName.startsWith(panel_->PadName1->text().chopped(1)))
+      << panel_->PadName1->text().toStdString();
+  EXPECT_EQ(panel_->PadName2->text(), QStringLiteral("—"));
 }
 
 TEST_F(SetupPanelTest, TheTwoButtonsHaveTheKeyboardAndNothingFallsThrough) {
@@ -229,10 +240,13 @@ TEST_F(SetupPanelTest, TheTwoButtonsHaveTheKeyboardAndNothingFallsThrough) {
     QPushButton* then;
   };
   const Move moves[] = {
-      {Qt::Key_Tab, {}, panel_->Button2},   {Qt::Key_Tab, {}, panel_->Button1},
+      {Qt::Key_Tab, {}, panel_->Button2},
+      {Qt::Key_Tab, {}, panel_->Button1},
       {Qt::Key_Backtab, Qt::ShiftModifier, panel_->Button2},
-      {Qt::Key_Right, {}, panel_->Button1}, {Qt::Key_Left, {}, panel_->Button2},
-      {Qt::Key_Down, {}, panel_->Button1},  {Qt::Key_Up, {}, panel_->Button2},
+      {Qt::Key_Right, {}, panel_->Button1},
+      {Qt::Key_Left, {}, panel_->Button2},
+      {Qt::Key_Down, {}, panel_->Button1},
+      {Qt::Key_Up, {}, panel_->Button2},
   };
   for (const Move& m : moves) {
     Tap(QApplication::focusWidget(), m.key, m.mods);

@@ -39,13 +39,16 @@ class ScreenTest : public ::testing::Test {
   std::vector<QRegion> presented;
 };
 
-// The pictures are asked for once each, in the order the game has always loaded them; the two
-// banners only when they are shown.
+// The pictures are asked for once each, in the order the game has always loaded them, when the
+// first picture is drawn (not before: the window shows first); the two banners only when they
+// are shown.
 TEST_F(ScreenTest, LoadsEveryPictureOnceInTableOrder) {
   const QStringList expected = {
       "MENU",        "menuramka", "menuramkamaska", "help",   "shapka",     "kubok",  "kubokMaska", "bomber1",
       "bomber1mask", "bomber2",   "bomber2mask",    "bomba",  "bombamask",  "fire",   "fon",        "block",
       "kirpich",     "bonusB",    "bonusF",         "b1boom", "b1boomMask", "b2boom", "b2boomMask"};
+  EXPECT_TRUE(art.requested().isEmpty());
+  screen.Menuha(MenuPicture::Menu, 1);
   EXPECT_EQ(art.requested(), expected);
 
   Battle b = ArenaFrom({});
@@ -456,8 +459,8 @@ TEST_F(ScreenTest, ClockReadsMinutesColonTwoDigitSeconds) {
   const struct {
     int minutes, seconds;
     const char* text;
-  } cases[] = {{5, 0, " 5:00 "},  {4, 59, " 4:59 "}, {4, 10, " 4:10 "}, {4, 9, " 4:09 "},
-               {1, 5, " 1:05 "},  {0, 7, " 0:07 "},  {0, 0, " 0:00 "}};
+  } cases[] = {{5, 0, " 5:00 "}, {4, 59, " 4:59 "}, {4, 10, " 4:10 "}, {4, 9, " 4:09 "},
+               {1, 5, " 1:05 "}, {0, 7, " 0:07 "},  {0, 0, " 0:00 "}};
   Battle b = ArenaFrom({});
   for (const auto& c : cases) {
     b.clockMinutes = c.minutes;
@@ -754,9 +757,14 @@ TEST(QuickFrames, EqualAWholeRecompositionAfterEveryFrame) {
       for (int tick = 0; tick < 900; ++tick) {
         if (tick % 12 == 0) {
           for (int i = 0; i < 2; ++i) {
-            for (Control c : {Control::Up, Control::Down, Control::Left, Control::Right}) b.ReleaseControl(i, c);
-            b.PressControl(i, std::array{Control::Up, Control::Down, Control::Left, Control::Right}[gen() % 4]);
-            if (gen() % 3 == 0) b.PressControl(i, Control::Bomb); else b.ReleaseControl(i, Control::Bomb);
+            for (Control c : {Control::Up, Control::Down, Control::Left, Control::Right})
+              b.ReleaseControl(i, c);
+            b.PressControl(i,
+                           std::array{Control::Up, Control::Down, Control::Left, Control::Right}[gen() % 4]);
+            if (gen() % 3 == 0)
+              b.PressControl(i, Control::Bomb);
+            else
+              b.ReleaseControl(i, Control::Bomb);
           }
         }
         b.Tick();
