@@ -344,13 +344,14 @@ void TForm1::TimerPadsTimer() {
   PacePads();  // a buzz stopped, a pad's wake file gone: the timer may slow down or hurry up
 }
 
-// In a round the battle tick polls the pads. Outside one, the coarse timer does, and the pads
-// that can wake the game (always listened to while the window is in front) let it sleep longer.
+// In a round the battle tick polls the pads, if there are any. Otherwise the coarse timer does,
+// and the pads that can wake the game (listened to outside a round while the window is in
+// front) let it sleep longer.
 void TForm1::PacePads() {
   if (!pads_ || !padWatch_) return;
   const bool inRound = Timer1->isActive();
   padWatch_->Listen(!inRound && pads_->hub().WindowActive());
-  if (inRound) {
+  if (inRound && pads_->TickPolls()) {
     TimerPads->stop();
     return;
   }

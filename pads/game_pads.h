@@ -32,10 +32,18 @@ class GamePads {
   void Poll();
   // The poll at the start of a battle tick: false when the pads have just ended the running
   // battle (a pause), and the tick must not run.
+  // With no pad plugged in there is nothing to read: the tick leaves SDL alone, and the coarse
+  // timer goes on looking for a pad plugged in (see IdleIntervalMs).
   bool PollBeforeTick() {
-    Poll();
+    if (hub_.ConnectedPads() > 0) {
+      Poll();
+    } else {
+      Settle();
+    }
     return machine_.screenState() == stBattle;
   }
+  // Whether the battle tick polls the pads itself, or the coarse timer must go on in a round.
+  bool TickPolls() const { return hub_.ConnectedPads() > 0; }
   // After any event the window hands to the machine: a round that has just begun or resumed takes
   // up what the pads hold, and a player who has just died feels it on their pad.
   void Settle();

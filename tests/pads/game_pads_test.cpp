@@ -337,6 +337,24 @@ TEST_F(GamePadsTest, PollingIsQuickOnlyWhenAPadMustBeLookedAt) {
   ::close(pipe[1]);
 }
 
+// With no pad the battle tick leaves SDL alone; the coarse poll finds a pad plugged in mid-round,
+// and from then on the tick reads it.
+TEST_F(GamePadsTest, TheTickReadsThePadsOnlyWhenThereAreAny) {
+  Rig rig;
+  rig.machine.KeyDown(VK_RETURN);
+  ASSERT_EQ(rig.machine.screenState(), stBattle);
+  EXPECT_FALSE(rig.pads->TickPolls());
+  VirtualPad pad("Late");
+  rig.Tick();
+  EXPECT_EQ(rig.pads->hub().ConnectedPads(), 0);
+  rig.pads->Poll();
+  EXPECT_EQ(rig.pads->hub().ConnectedPads(), 1);
+  EXPECT_TRUE(rig.pads->TickPolls());
+  pad.Button(kRight, true);
+  rig.Tick();
+  EXPECT_TRUE(rig.machine.battle().players[0].holdRight);
+}
+
 // A player who dies feels it on their own pad, once.
 TEST_F(GamePadsTest, ADeathRumblesThePlayersPad) {
   VirtualPad first("First"), second("Second");
