@@ -95,7 +95,10 @@ Screen::Screen(PictureSource source) : source_(std::move(source)), font_(TextFon
   pic_.bomba = load("bomba");
   pic_.bombamask = load("bombamask");
   pic_.fire = load("fire");
-  pic_.fon = load("fon");
+  // Only the background's top-left 320 x 320 is ever copied: the rest of its 400 x 400 is not
+  // kept.
+  const QImage fon = load("fon");
+  pic_.fon = fon.copy(fon.rect() & QRect(0, 0, kBackgroundSize, kBackgroundSize));
   pic_.block = load("block");
   pic_.kirpich = load("kirpich");
   pic_.bonusB = load("bonusB");
