@@ -25,11 +25,6 @@ ComputerBar::ComputerBar(QWidget* parent, QWidget* focusTo) : QWidget(parent) {
   // A click on the bar leaves the keyboard with the panel's buttons, as a click on the panel does.
   setFocusPolicy(Qt::ClickFocus);
   setFocusProxy(focusTo);
-  // The menu's ground and its frame's red; the lettering in the gold of the menu's lines.
-  setStyleSheet(QStringLiteral(
-      "QPushButton { background: #000040; color: #f8c040; border: 1px solid #7f0000; border-radius: 5px; }"
-      "QPushButton:hover { border-color: #e05000; }"
-      "QPushButton:pressed { background: #000860; }"));
   QFont font(QStringLiteral("Comic Sans MS"));
   font.setPixelSize(12);
   font.setBold(true);
@@ -55,6 +50,18 @@ ComputerBar::ComputerBar(QWidget* parent, QWidget* focusTo) : QWidget(parent) {
   });
   ShowChoice();
   hide();
+}
+
+void ComputerBar::setVisible(bool visible) {
+  // The look is given the first time the bar shows: a style sheet brings Qt's style sheet
+  // machinery into memory, which a game whose setup panel stays closed does without.
+  // The menu's ground and its frame's red; the lettering in the gold of the menu's lines.
+  if (visible && styleSheet().isEmpty())
+    setStyleSheet(QStringLiteral(
+        "QPushButton { background: #000040; color: #f8c040; border: 1px solid #7f0000; border-radius: 5px; }"
+        "QPushButton:hover { border-color: #e05000; }"
+        "QPushButton:pressed { background: #000860; }"));
+  QWidget::setVisible(visible);
 }
 
 void ComputerBar::SetChoice(const ComputerChoice& choice) {

@@ -23,6 +23,8 @@ class ComputerBar : public QWidget {
   // focusTo: the widget that keeps the keyboard when the bar is clicked.
   ComputerBar(QWidget* parent, QWidget* focusTo);
 
+  void setVisible(bool visible) override;
+
   const ComputerChoice& choice() const { return choice_; }
   void SetChoice(const ComputerChoice& choice);
 

@@ -125,7 +125,6 @@ TForm1::TForm1(QWidget* parent, GameMachine::SeedSource seeds, QString replayFil
   connect(player_, &ReplayPlayer::finished, this, &TForm1::ReplayFinished);
   footer_ = new QLabel(this);
   footer_->setGeometry(0, kClientHeight, kClientWidth, kFooterHeight);
-  footer_->setStyleSheet(QStringLiteral("background: #000838; color: white; padding: 0 3px;"));
   footer_->hide();
   zoom_->SetFooter(footer_, kFooterHeight);
 
@@ -309,6 +308,10 @@ void TForm1::UpdateFooter() {
   }
   footer_->setText(text);
   if (footer_->isHidden()) {
+    // Its look comes with its first showing: a style sheet brings Qt's style sheet machinery
+    // into memory, which a game that never shows a replay does without.
+    if (footer_->styleSheet().isEmpty())
+      footer_->setStyleSheet(QStringLiteral("background: #000838; color: white; padding: 0 3px;"));
     footer_->show();
     zoom_->FooterChanged();
   }

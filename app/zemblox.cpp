@@ -1,6 +1,8 @@
 // The program: one application, one window.
 #include <QGuiApplication>
 #include <QIcon>
+#include <QImageReader>
+#include <QPixmap>
 #include <QScreen>
 
 #include <algorithm>
@@ -44,7 +46,11 @@ int main(int argc, char** argv) {
   // Ties the window to the installed desktop entry: its icon and name in task bars, and the
   // Wayland app id.
   QGuiApplication::setDesktopFileName(QString::fromUtf8(zemblox::kAppId));
-  QGuiApplication::setWindowIcon(QIcon(QStringLiteral(":/assets/MAINICON.png")));
+  // Read as the PNG it is: a reader left to guess the format loads every image format plugin
+  // of the system (JPEG, GIF, ...) to ask it, and they stay in memory for the whole run.
+  QImageReader icon(QStringLiteral(":/assets/MAINICON.png"), "png");
+  icon.setAutoDetectImageFormat(false);
+  QGuiApplication::setWindowIcon(QIcon(QPixmap::fromImage(icon.read())));
   zemblox::InstallQtTranslations(QLocale::system());
 
   zemblox::TForm1 Form1(nullptr, {}, QString::fromStdString(line.replayFile));

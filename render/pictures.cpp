@@ -1,5 +1,6 @@
 #include "render/pictures.h"
 
+#include <QImageReader>
 #include <memory>
 
 #include "assets/asset_lookup.h"
@@ -11,7 +12,12 @@ PictureFolder::PictureFolder(const QString& folder) : folder_(folder) {}
 QImage PictureFolder::Load(const QString& name) const {
   const QString path = FindIgnoringCase(folder_, name, QStringLiteral("bmp"));
   if (path.isEmpty()) return {};
-  return ToScreenFormat(QImage(path));
+  // Read as BMP and nothing else: left to guess, the reader would load every image format
+  // plugin of the system (JPEG, GIF, ...) to ask it first, and they would stay in memory for
+  // the whole run.
+  QImageReader reader(path, "bmp");
+  reader.setAutoDetectImageFormat(false);
+  return ToScreenFormat(reader.read());
 }
 
 PictureSource BuiltInPictures() {

@@ -110,7 +110,10 @@ void Screen::ReadPictures() const {
   pic_.bomba = load("bomba");
   pic_.bombamask = load("bombamask");
   pic_.fire = load("fire");
-  pic_.fon = load("fon");
+  // Only the background's top-left 320 x 320 is ever copied: the rest of its 400 x 400 is not
+  // kept.
+  const QImage fon = load("fon");
+  pic_.fon = fon.copy(fon.rect() & QRect(0, 0, kBackgroundSize, kBackgroundSize));
   pic_.block = load("block");
   pic_.kirpich = load("kirpich");
   pic_.bonusB = load("bonusB");

@@ -1,6 +1,9 @@
 // The pictures built into the game, read through the same loader the window uses.
 #include <gtest/gtest.h>
 
+#include <QFile>
+#include <QString>
+
 #include "render/screen.h"
 
 namespace zemblox {
@@ -25,7 +28,22 @@ TEST(BuiltInPictures, EveryPictureLoadsAtItsSize) {
     EXPECT_EQ(img.size(), QSize(p.w, p.h)) << p.name;
     EXPECT_EQ(img.format(), QImage::Format_RGB32) << p.name;
     EXPECT_EQ(source(QString::fromLatin1(p.name).toUpper()), img) << p.name << " in capitals";
+    // Pixel for pixel what Qt's own guess-the-format reading gives.
+    EXPECT_EQ(img, ToScreenFormat(QImage(QStringLiteral(":/assets/%1.bmp").arg(QLatin1String(p.name)))))
+        << p.name;
   }
+}
+
+// Reading the pictures maps no image format plugin: each would drag its decoder library into
+// memory for the whole run, for pictures that are all BMP.
+TEST(BuiltInPictures, LoadWithoutImageFormatPlugins) {
+  const PictureSource source = BuiltInPictures();
+  for (const char* name : {"MENU", "fon", "winRaund", "bomber1"})
+    EXPECT_FALSE(source(QString::fromLatin1(name)).isNull());
+  QFile maps(QStringLiteral("/proc/self/maps"));
+  ASSERT_TRUE(maps.open(QIODevice::ReadOnly));
+  const QByteArray mapped = maps.readAll();
+  EXPECT_FALSE(mapped.contains("/imageformats/")) << "an image format plugin is loaded";
 }
 
 TEST(BuiltInPictures, MenuShowsTheRedFrameRoundTheChosenLine) {
