@@ -147,6 +147,8 @@ void TForm1::FormCreate() {
   Image1->setPicture(&screen_->windowImage());
 }
 
+void TForm1::PrepareWhileMapping() { screen_->ReadPicturesNow(); }
+
 const QImage& TForm1::windowImage() const { return screen_->windowImage(); }
 
 bool TForm1::event(QEvent* e) {

@@ -59,6 +59,9 @@ class TForm1 : public QWidget, public GameShell {
 
   // The window's events, each handed on to the machine.
   void FormCreate();
+  // Once the window has been asked to show: the work the first picture needs, done while the
+  // display maps the window rather than before.
+  void PrepareWhileMapping();
   void FormActivate();
   void FormKeyDown(uint16_t key, bool autoRepeat = false);
   void FormKeyUp(uint16_t key);

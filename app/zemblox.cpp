@@ -4,7 +4,6 @@
 #include <QImageReader>
 #include <QPixmap>
 #include <QScreen>
-
 #include <algorithm>
 #include <cstdio>
 #include <string_view>
@@ -26,7 +25,8 @@ int main(int argc, char** argv) {
   // Read before the application exists: --help and --version need no display.
   const std::vector<std::string_view> args(argv + (argc > 0 ? 1 : 0), argv + argc);
   const zemblox::CommandLine line = zemblox::ParseCommandLine(args);
-  if (line.action == zemblox::CommandLine::Action::ListReplays) return zemblox::ListReplaysCommand(stdout, stderr);
+  if (line.action == zemblox::CommandLine::Action::ListReplays)
+    return zemblox::ListReplaysCommand(stdout, stderr);
   if (line.action == zemblox::CommandLine::Action::CheckReplay)
     return zemblox::CheckReplayCommand(line.replayFile, stdout, stderr);
   if (line.action != zemblox::CommandLine::Action::Play) {
@@ -81,5 +81,8 @@ int main(int argc, char** argv) {
 
   Form1.show();
   Form1.activateWindow();
+  // The request to map the window has gone out with show(): what the menu needs is read while
+  // the display puts the window up.
+  Form1.PrepareWhileMapping();
   return app.exec();
 }

@@ -79,6 +79,10 @@ class Screen {
   // alone: finding it reads the whole font configuration, which the start-up need not wait for.
   void WarmUpText();
 
+  // Reads the pictures now rather than at the first drawing: for a moment when nothing waits
+  // on it, such as while the window is being mapped.
+  void ReadPicturesNow() { pic(); }
+
   // White text on an opaque black box with its top-left corner at (x, y) of the window image.
   // Returns the rectangle it changed; presenting it is the caller's business.
   QRect DrawText(int x, int y, const QString& text);
