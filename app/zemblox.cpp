@@ -38,6 +38,11 @@ int main(int argc, char** argv) {
   // The update check comes at the first activation; its helper loads meanwhile.
   zemblox::StartUpdateFetcher();
 
+  // The picture goes to an X server in the small rectangles that changed, every battle tick. Qt's
+  // shared-memory path has to wait for the server to finish each copy before the next frame may
+  // be painted, a round trip a tick; sent through the socket, rectangles this small cost the
+  // game and the server less. Whoever sets the variable themselves has the last word.
+  if (qEnvironmentVariableIsEmpty("QT_XCB_NO_MITSHM")) qputenv("QT_XCB_NO_MITSHM", "1");
   zemblox::GameApplication app(argc, argv);
   // The application name is what the desktop calls the running game (WM_CLASS). The display
   // name stays unset: Qt would append it to every window caption.
