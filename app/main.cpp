@@ -426,7 +426,7 @@ void TForm1::TimerMenuTimer() {
 }
 
 QTimer* TForm1::TimerOf(BattleTimer timer) const { return timer == BattleTimer::Tick ? Timer1 : TimerOgr; }
-// The battle tick polls the pads itself; the coarse pad timer covers the time between rounds.
+// Starting or stopping the battle tick changes who looks at the pads (see PacePads).
 void TForm1::StartTimer(BattleTimer timer) {
   TimerOf(timer)->start();
   if (timer == BattleTimer::Tick) PacePads();

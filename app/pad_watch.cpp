@@ -39,23 +39,19 @@ void PadWatch::Refresh() {
 void PadWatch::Listen(bool on) {
   if (on == listening_) return;
   listening_ = on;
-  if (on) {
-    EnableAll();
-  } else {
-    for (auto& [file, notifier] : notifiers_) notifier->setEnabled(false);
-  }
+  SetEnabled(on);
 }
 
-void PadWatch::EnableAll() {
-  for (auto& [file, notifier] : notifiers_) notifier->setEnabled(listening_);
+void PadWatch::SetEnabled(bool on) {
+  for (auto& [file, notifier] : notifiers_) notifier->setEnabled(on);
 }
 
 void PadWatch::Woken(int file) {
   // Quiet until the spacing is over; what comes meanwhile is taken at the next wake-up.
-  for (auto& [f, notifier] : notifiers_) notifier->setEnabled(false);
+  SetEnabled(false);
   if (!hub_.Woken(file)) Refresh();  // the device has gone: its pad is back on the timer
   if (poll_) poll_();
-  QTimer::singleShot(kSpacingMs, this, [this] { EnableAll(); });
+  QTimer::singleShot(kSpacingMs, this, [this] { SetEnabled(listening_); });
 }
 
 }  // namespace zemblox

@@ -26,11 +26,10 @@ class PadWatch : public QObject {
   // Off while something else polls the pads anyway (a running round) or their news counts for
   // nothing (the window in the background). News that comes meanwhile waits in the files.
   void Listen(bool on);
-  bool Listening() const { return listening_; }
 
  private:
   void Woken(int file);
-  void EnableAll();
+  void SetEnabled(bool on);
 
   PadHub& hub_;
   std::function<void()> poll_;

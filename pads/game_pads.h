@@ -35,7 +35,7 @@ class GamePads {
   // With no pad plugged in there is nothing to read: the tick leaves SDL alone, and the coarse
   // timer goes on looking for a pad plugged in (see IdleIntervalMs).
   bool PollBeforeTick() {
-    if (hub_.ConnectedPads() > 0) {
+    if (TickPolls()) {
       Poll();
     } else {
       Settle();

@@ -24,6 +24,18 @@ arena_changed() {
   shot "$WIN" "$E2E_TMP/now.png" && ! same_area "$1" "$E2E_TMP/now.png" "$ARENA"
 }
 
+# computer_walks FIRST LATER COMPUTER AREA PERSON: from the round's first picture (saved as FIRST)
+# the computer's player keeps the arena changing while nobody touches a key, and the person's
+# corner AREA stays as it was (LATER: the picture a second on). The computer may have left its
+# corner before the first picture: what counts is that the arena goes on changing.
+computer_walks() {
+  shot "$WIN" "$E2E_TMP/$1.png"
+  wait_for 5 arena_changed "$E2E_TMP/$1.png" || fail "the computer's player $3 does nothing"
+  sleep 1
+  shot "$WIN" "$E2E_TMP/$2.png"
+  same_area "$E2E_TMP/$1.png" "$E2E_TMP/$2.png" "$4" || fail "player $5 moved with no key pressed"
+}
+
 start_xvfb
 start_game "$GAME"
 wait_for 20 window_by_name "$NAME" || fail "no game window"
@@ -58,13 +70,7 @@ same_area "$E2E_TMP/menu.png" "$E2E_TMP/back.png" "$BAR" || fail "the computer's
 note "a match: the computer walks player 2, the person player 1"
 key "$WIN" Up Return
 wait_for 5 pixel_is "$WIN" 120 2 "$STRIP_BLUE" || fail "no battle header"
-shot "$WIN" "$E2E_TMP/start.png"
-# The computer may have left its corner before the first picture: what counts is that the arena
-# goes on changing while nobody touches a key.
-wait_for 5 arena_changed "$E2E_TMP/start.png" || fail "the computer's player 2 does nothing"
-sleep 1
-shot "$WIN" "$E2E_TMP/later.png"
-same_area "$E2E_TMP/start.png" "$E2E_TMP/later.png" "$P1_START" || fail "player 1 moved with no key pressed"
+computer_walks start later 2 "$P1_START" 1
 cp "$E2E_TMP/later.png" /tmp/zemblox-e2e-computer-match.png 2>/dev/null || true
 hold "$WIN" g 0.4
 shot "$WIN" "$E2E_TMP/walked.png"
@@ -88,10 +94,6 @@ WIN=$(window_by_name "$NAME")
 wait_for 10 pixel_is "$WIN" 155 120 "$FRAME_RED" || fail "no menu after restart"
 key "$WIN" Return
 wait_for 5 pixel_is "$WIN" 120 2 "$STRIP_BLUE" || fail "no battle after restart"
-shot "$WIN" "$E2E_TMP/start2.png"
-wait_for 5 arena_changed "$E2E_TMP/start2.png" || fail "the computer's player 1 does nothing"
-sleep 1
-shot "$WIN" "$E2E_TMP/later2.png"
-same_area "$E2E_TMP/start2.png" "$E2E_TMP/later2.png" "$P2_START" || fail "player 2 moved with no key pressed"
+computer_walks start2 later2 1 "$P2_START" 2
 grep -qx 'computer=2' "$SETTINGS" || fail "the command line's choice was saved"
 echo PASS
