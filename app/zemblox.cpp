@@ -1,7 +1,6 @@
 // The program: one application, one window.
 #include <QGuiApplication>
 #include <QIcon>
-#include <QImageReader>
 #include <QPixmap>
 #include <QScreen>
 #include <algorithm>
@@ -18,6 +17,7 @@
 #include "app/window_zoom.h"
 #include "controls/oko.h"
 #include "desktop/game_settings.h"
+#include "render/pictures.h"
 #include "update/update_request.h"
 #include "zemblox_version.h"
 
@@ -51,11 +51,8 @@ int main(int argc, char** argv) {
   // Ties the window to the installed desktop entry: its icon and name in task bars, and the
   // Wayland app id.
   QGuiApplication::setDesktopFileName(QString::fromUtf8(zemblox::kAppId));
-  // Read as the PNG it is: a reader left to guess the format loads every image format plugin
-  // of the system (JPEG, GIF, ...) to ask it, and they stay in memory for the whole run.
-  QImageReader icon(QStringLiteral(":/assets/MAINICON.png"), "png");
-  icon.setAutoDetectImageFormat(false);
-  QGuiApplication::setWindowIcon(QIcon(QPixmap::fromImage(icon.read())));
+  QGuiApplication::setWindowIcon(
+      QIcon(QPixmap::fromImage(zemblox::ReadImageAs(QStringLiteral(":/assets/MAINICON.png"), "png"))));
   zemblox::InstallQtTranslations(QLocale::system());
 
   zemblox::TForm1 Form1(nullptr, {}, QString::fromStdString(line.replayFile));

@@ -12,12 +12,13 @@ PictureFolder::PictureFolder(const QString& folder) : folder_(folder) {}
 QImage PictureFolder::Load(const QString& name) const {
   const QString path = FindIgnoringCase(folder_, name, QStringLiteral("bmp"));
   if (path.isEmpty()) return {};
-  // Read as BMP and nothing else: left to guess, the reader would load every image format
-  // plugin of the system (JPEG, GIF, ...) to ask it first, and they would stay in memory for
-  // the whole run.
-  QImageReader reader(path, "bmp");
+  return ToScreenFormat(ReadImageAs(path, "bmp"));
+}
+
+QImage ReadImageAs(const QString& path, const char* format) {
+  QImageReader reader(path, format);
   reader.setAutoDetectImageFormat(false);
-  return ToScreenFormat(reader.read());
+  return reader.read();
 }
 
 PictureSource BuiltInPictures() {

@@ -27,6 +27,11 @@ class PictureFolder {
 // The source the game uses: the pictures built into the executable.
 PictureSource BuiltInPictures();
 
+// Reads a picture file as the given format ("bmp", "png") and nothing else: left to guess, Qt's
+// reader would load every image format plugin of the system (JPEG, GIF, ...) to ask it first,
+// and they would stay in memory for the whole run. An empty picture when it cannot be read.
+QImage ReadImageAs(const QString& path, const char* format);
+
 // Converts a decoded picture to the screen format; palette pictures become true colour here.
 QImage ToScreenFormat(const QImage& picture);
 
